@@ -1,0 +1,387 @@
+#include "forms/PrivEdit.h"
+
+#include "forms/DBLogin.h"
+#include "forms/Pictures.h"
+#include "forms/TessmarkAbout.h"
+#include "platform/AliasSession.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+
+TKelvaronForm *KelvaronForm = nullptr;
+
+using platform::dispatch;
+
+TKelvaronForm::TKelvaronForm(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("KelvaronForm"));
+    setWindowTitle(QStringLiteral("IB Kelvaron"));
+    setWindowIcon(pictures::programIcon());
+    setFont(platform::defaultFont());
+    setFixedSize(461, 416);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    createDatabase();
+    createControls();
+    createMenus();
+    wireEvents();
+    // The window sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+}
+
+TKelvaronForm::~TKelvaronForm()
+{
+    qApp->removeEventFilter(this);
+    Database->close();
+}
+
+void TKelvaronForm::createDatabase()
+{
+    using platform::Query;
+    Database = new platform::Connection(this);
+    Database->setObjectName(QStringLiteral("Database"));
+    MasterQuery = new Query(Database, this);
+    DetailQuery = new Query(Database, this);
+    PrivQuery = new Query(Database, this);
+    ChangeQuery = new Query(Database, this);
+    Procedures = new platform::TableCursor(Database, QStringLiteral("RDB$PROCEDURES"),
+                                           QStringLiteral("RDB$PROCEDURE_NAME"), this);
+    MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
+    DetailQuery->setObjectName(QStringLiteral("DetailQuery"));
+    PrivQuery->setObjectName(QStringLiteral("PrivQuery"));
+    ChangeQuery->setObjectName(QStringLiteral("ChangeQuery"));
+    Procedures->setObjectName(QStringLiteral("Procedures"));
+
+    MasterQueryName = MasterQuery->addField(QStringLiteral("RDB$USER"), 31, {}, 25);
+    DetailQueryName = DetailQuery->addField(QStringLiteral("RDB$RELATION_NAME"), 31, {}, 25);
+    DetailQuerySelect = DetailQuery->addField(QStringLiteral("PRIVSELECT"), 1, QStringLiteral("SELECT"), 1, true);
+    DetailQueryUpdate = DetailQuery->addField(QStringLiteral("PRIVUPDATE"), 1, QStringLiteral("UPDATE"), 1, true);
+    DetailQueryInsert = DetailQuery->addField(QStringLiteral("PRIVINSERT"), 1, QStringLiteral("INSERT"), 1, true);
+    DetailQueryDelete = DetailQuery->addField(QStringLiteral("PRIVDELETE"), 1, QStringLiteral("DELETE"), 1, true);
+    DetailQueryExecute = DetailQuery->addField(QStringLiteral("PRIVEXECUTE"), 1, QStringLiteral("EXECUTE"), 1, true);
+    PrivQueryName = PrivQuery->addField(QStringLiteral("RDB$RELATION_NAME"), 31);
+    PrivQueryPrivilege = PrivQuery->addField(QStringLiteral("RDB$PRIVILEGE"), 6);
+    ProceduresName = Procedures->addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
+}
+
+void TKelvaronForm::createControls()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 461, 26);
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Bevel1 = new QFrame(Panel1);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setGeometry(0, 23, 461, 3);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    // "&Database:" is linked to no control: the accelerator is drawn but leads nowhere.
+    Label2 = new QLabel(QStringLiteral("<u>D</u>atabase:"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::RichText);
+    Label2->setGeometry(0, 5, 55, 13);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    DBCombo = new QComboBox(Panel1);
+    DBCombo->setObjectName(QStringLiteral("DBCombo"));
+    DBCombo->setGeometry(59, 1, 138, 21);
+    DBCombo->setEditable(false);
+    DBCombo->setCurrentIndex(-1);
+
+    ByUserRadio = new QRadioButton(QStringLiteral("By User"), Panel1);
+    ByUserRadio->setObjectName(QStringLiteral("ByUserRadio"));
+    ByUserRadio->setGeometry(214, 4, 65, 17);
+    ByUserRadio->setChecked(true);
+    ByTableRadio = new QRadioButton(QStringLiteral("By Relation"), Panel1);
+    ByTableRadio->setObjectName(QStringLiteral("ByTableRadio"));
+    ByTableRadio->setGeometry(280, 4, 81, 17);
+
+    AboutButton = new platform::PictureButton(Panel1);
+    AboutButton->setObjectName(QStringLiteral("AboutButton"));
+    AboutButton->setGeometry(368, 0, 48, 24);
+    AboutButton->setGlyph(pictures::aboutGlyph());
+    AboutButton->setToolTip(QStringLiteral("Information"));
+    ExitButton = new platform::PictureButton(Panel1);
+    ExitButton->setObjectName(QStringLiteral("ExitButton"));
+    ExitButton->setGeometry(416, 0, 45, 24);
+    ExitButton->setGlyph(pictures::exitGlyph());
+    ExitButton->setToolTip(QStringLiteral("Exit"));
+
+    auto label = [this](const char *name, const QString &text, int x, int y) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    MasterLabel = label("MasterLabel", QStringLiteral("Users"), 4, 32);
+    DetailLabel = label("DetailLabel", QStringLiteral("Relations"), 198, 32);
+    Label3 = label("Label3", QStringLiteral("Privileges"), 364, 32);
+    // The captions change with the view mode; leave room for the longer one.
+    MasterLabel->resize(52, MasterLabel->height());
+    DetailLabel->resize(50, DetailLabel->height());
+
+    MasterNavigator = new platform::Navigator(this);
+    MasterNavigator->setObjectName(QStringLiteral("MasterNavigator"));
+    MasterNavigator->setGeometry(56, 27, 104, 21);
+    MasterNavigator->setDataSet(MasterQuery);
+    DetailNavigator = new platform::Navigator(this);
+    DetailNavigator->setObjectName(QStringLiteral("DetailNavigator"));
+    DetailNavigator->setGeometry(248, 27, 104, 21);
+    DetailNavigator->setDataSet(DetailQuery);
+
+    // A name column is 25 characters wide, as far as its grid leaves room for it beside the
+    // flag columns and the scroll bar.
+    const int charsWidth = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')) * 25 + 4;
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    auto nameWidthIn = [&](int gridWidth, int besides) {
+        return qMin(charsWidth, gridWidth - 4 - scrollBar - besides - 1);
+    };
+    MasterGrid = new platform::DataGrid(this);
+    MasterGrid->setObjectName(QStringLiteral("MasterGrid"));
+    MasterGrid->setGeometry(4, 48, 175, 364);
+    MasterGrid->setRowSelect(true);
+    MasterGrid->setIndicator(false);
+    platform::GridColumn masterName;
+    masterName.fieldIndex = 0;
+    masterName.width = nameWidthIn(175, 0);
+    MasterGrid->setColumns({masterName});
+    MasterGrid->setDataSet(MasterQuery);
+
+    DetailGrid = new platform::DataGrid(this);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setGeometry(185, 48, 272, 364);
+    DetailGrid->setRowSelect(false);
+    DetailGrid->setIndicator(true);
+    QVector<platform::GridColumn> columns;
+    platform::GridColumn detailName;
+    detailName.fieldName = QStringLiteral("RDB$RELATION_NAME");
+    detailName.width = nameWidthIn(272, 11 + 5 * 16);
+    columns << detailName;
+    const QFont flagFont = platform::fixedFont(12, true);
+    const std::pair<const char *, QColor> flags[] = {
+        {"PRIVSELECT", QColor(128, 0, 128)}, {"PRIVUPDATE", QColor(0, 0, 128)},
+        {"PRIVINSERT", QColor(0, 128, 0)},   {"PRIVDELETE", QColor(128, 0, 0)},
+        {"PRIVEXECUTE", QColor(0, 128, 128)},
+    };
+    for (const auto &[name, colour] : flags) {
+        platform::GridColumn c;
+        c.fieldName = QLatin1String(name);
+        c.alignment = Qt::AlignCenter;
+        c.font = flagFont;
+        c.colour = colour;
+        c.width = 16;
+        columns << c;
+    }
+    DetailGrid->setColumns(columns);
+    DetailGrid->setDataSet(DetailQuery);
+
+    setTabOrder(MasterGrid, DetailGrid);
+    setTabOrder(DetailGrid, DBCombo);
+    setTabOrder(DBCombo, ByUserRadio);
+    setTabOrder(ByUserRadio, ByTableRadio);
+}
+
+void TKelvaronForm::createMenus()
+{
+    EditMenu = new QMenu(this);
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    auto item = [this](const char *name, const char *caption) {
+        QAction *a = EditMenu->addAction(QLatin1String(caption));
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    auto separator = [this](const char *name) {
+        QAction *a = EditMenu->addSeparator();
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    GrantAllItem = item("GrantAllItem", "Grant this user all privileges to this relation");
+    RevokeAllItem = item("RevokeAllItem", "Revoke all this user's privileges on this relation");
+    N1 = separator("N1");
+    UserCopyItem = item("UserCopyItem", "Copy this user's privileges on this relation to other users...");
+    TableCopyItem = item("TableCopyItem", "Copy the privileges on this relation to other relations for this user...");
+    AllCopyItem = item("AllCopyItem", "Copy ALL this user's privileges to other users...");
+    N2 = separator("N2");
+    RemoveItem = item("RemoveItem", "Remove user completely");
+    RenameItem = item("RenameItem", "Rename user...");
+    N3 = separator("N3");
+    AddNewItem = item("AddNewItem", "Add new user for this relation...");
+    CopyNewItem = item("CopyNewItem", "Copy this user's privileges on this relation to a new user...");
+    CopyNewAllItem = item("CopyNewAllItem", "Copy ALL this user's privileges to a new user...");
+
+    PrivilegeMenu = new QMenu(this);
+    PrivilegeMenu->setObjectName(QStringLiteral("PrivilegeMenu"));
+    PrivilegeItem = PrivilegeMenu->addAction(QStringLiteral("Select"));
+    PrivilegeItem->setObjectName(QStringLiteral("PrivilegeItem"));
+    PrivilegeItem->setCheckable(true);
+
+    MasterGrid->popupMenu = EditMenu;
+    DetailGrid->popupMenu = EditMenu;
+}
+
+void TKelvaronForm::wireEvents()
+{
+    connect(DBCombo, &QComboBox::activated, this, [this] { dispatch([this] { DBComboChange(); }); });
+    for (QRadioButton *radio : {ByUserRadio, ByTableRadio})
+        connect(radio, &QRadioButton::clicked, this, [this] { dispatch([this] { ByRadioClick(); }); });
+    connect(AboutButton, &QToolButton::clicked, this, [this] { dispatch([this] { AboutButtonClick(); }); });
+    connect(ExitButton, &QToolButton::clicked, this, [this] { dispatch([this] { ExitButtonClick(); }); });
+
+    // Grid events already run through the dispatch inside the grid.
+    for (platform::DataGrid *grid : {MasterGrid, DetailGrid}) {
+        grid->onKeyDown = [this](platform::DataGrid *sender, int &key, Qt::KeyboardModifiers shift) {
+            DBGridKeyDown(sender, key, shift);
+        };
+        grid->onContextMenu = [this](platform::DataGrid *sender, const QPoint &pos) {
+            popupGridMenu(sender, pos);
+        };
+    }
+    DetailGrid->onColEnter = [this](platform::DataGrid *) { DetailGridColEnter(); };
+    DetailGrid->onDblClick = [this](platform::DataGrid *) { DetailGridDblClick(); };
+
+    // Dataset events run nested inside the operation that moved the dataset.
+    MasterQuery->afterScroll = [this](platform::DataSet *) { MasterQueryAfterScroll(); };
+    DetailQuery->afterScroll = [this](platform::DataSet *) { DetailQueryAfterScroll(); };
+    DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
+
+    const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
+        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},
+        {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
+        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},
+        {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
+        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},
+        {RemoveItem, &TKelvaronForm::RemoveItemClick},
+        {RenameItem, &TKelvaronForm::RenameItemClick},
+        {AddNewItem, &TKelvaronForm::AddNewItemClick},
+        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},
+        {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
+        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
+    };
+    for (const auto &[action, handler] : items) {
+        connect(action, &QAction::triggered, this,
+                [this, handler = handler] { dispatch([this, handler] { (this->*handler)(); }); });
+    }
+}
+
+void TKelvaronForm::popupGridMenu(platform::DataGrid *grid, const QPoint &globalPos)
+{
+    QMenu *menu = grid->popupMenu;
+    if (!menu)
+        return;
+    bool open;
+    if (menu == EditMenu) {
+        m_editMenuInvoker = grid;
+        open = dispatch([this] { EditMenuPopup(); });
+    } else {
+        open = dispatch([this] { PrivilegeMenuPopup(); });
+    }
+    if (open)
+        platform::ui().execMenu(menu, globalPos);
+}
+
+void TKelvaronForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The show handler runs once, before the window is first drawn.
+    if (m_shown)
+        return;
+    m_shown = true;
+    MasterGrid->setFocus();
+    dispatch([this] { FormShow(); });
+}
+
+bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != this)
+        return false;
+    // A key the focused control leaves unhandled travels on to its parents: preview it once,
+    // at the control it was sent to.
+    const bool target = widget == this ? focusWidget() == nullptr
+                                       : widget->focusPolicy() != Qt::NoFocus;
+    if (!target)
+        return false;
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    int key = keyEvent->key();
+    dispatch([&] { FormKeyDown(key, keyEvent->modifiers()); });
+    return key == 0;
+}
+
+// ---- The shell's own handlers -----------------------------------------------------------
+
+void TKelvaronForm::FormShow()
+{
+    platform::AliasSession &session = platform::AliasSession::defaultSession();
+    DBCombo->clear();
+    DBCombo->addItems(session.aliasNames());
+    DBCombo->setCurrentIndex(-1);
+    int i = 0;
+    while (i < DBCombo->count()) {
+        if (session.driverType(DBCombo->itemText(i)) != QLatin1String("INTRBASE"))
+            DBCombo->removeItem(i);
+        else
+            ++i;
+    }
+    DBCombo->setCurrentIndex(-1);
+    platform::ui().execModal(TessmarkAboutForm);
+    Database->loginPrompt = false;
+}
+
+void TKelvaronForm::ExitButtonClick()
+{
+    close();
+}
+
+void TKelvaronForm::AboutButtonClick()
+{
+    platform::ui().execModal(TessmarkAboutForm);
+}
+
+// Choosing an alias is the only way to connect: close everything, log in, connect, and let
+// the view switch build the lists.
+void TKelvaronForm::DBComboChange()
+{
+    const int index = DBCombo->currentIndex();
+    if (index < 0)
+        return;
+    Procedures->close();
+    DetailQuery->close();
+    MasterQuery->close();
+    Database->close();
+
+    LoginForm->DatabaseEdit->setText(DBCombo->itemText(index));
+    LoginForm->PasswordEdit->setText(QString());
+    if (platform::ui().execModal(LoginForm) != QDialog::Accepted) {
+        DBCombo->setCurrentIndex(-1);
+        return;
+    }
+    Database->params.clear();
+    Database->params << QStringLiteral("USER NAME=") + LoginForm->UserNameEdit->text();
+    Database->params << QStringLiteral("PASSWORD=") + LoginForm->PasswordEdit->text();
+    Database->aliasName = DBCombo->currentText();
+    try {
+        Database->open();
+    } catch (...) {
+        DBCombo->setCurrentIndex(-1);
+        throw;
+    }
+    Procedures->open();
+    ByRadioClick();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace platform {
+
+// The application object's title: the taskbar text and the caption of the default error box.
+QString applicationTitle();
+void setApplicationTitle(const QString &title);
+
+// The default error box's text: the message with a full stop added exactly when its last
+// character sorts after ".".
+QString errorBoxText(const QString &message);
+
+// Runs one event handler. An error that escapes it is shown in the default error box; a
+// silent abort shows nothing. Answers true when the handler ran to its end.
+bool dispatch(const std::function<void()> &handler);
+
+// The modal boxes and dialogs the program shows. Tests replace them with scripted answers;
+// the program uses the real ones.
+class Ui
+{
+public:
+    virtual ~Ui() = default;
+    virtual void errorBox(const QString &caption, const QString &text);
+    virtual QMessageBox::StandardButton messageBox(const QString &caption, const QString &text,
+                                                   QMessageBox::Icon icon,
+                                                   QMessageBox::StandardButtons buttons);
+    // The standard input box: caption, prompt, one edit line of up to 255 characters.
+    virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value);
+    // Shows a dialog modally and answers its result.
+    virtual int execModal(QDialog *dialog);
+    // Shows a popup menu at a screen position; the chosen item is triggered.
+    virtual void execMenu(QMenu *menu, const QPoint &globalPos);
+};
+
+Ui &ui();
+// Installs a replacement (tests); nullptr restores the real boxes. The caller keeps ownership.
+void setUi(Ui *replacement);
+
+} // namespace platform

@@ -1,0 +1,330 @@
+#include "platform/Connection.h"
+
+#include "platform/AliasSession.h"
+#include "platform/Errors.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace platform {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+// Turns a failed call's status into the engine's error with the server's own text.
+EngineError toError(IStatus *status)
+{
+    char buffer[2048];
+    master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, status);
+    const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
+    return EngineError(QString::fromUtf8(buffer).trimmed(), sqlCode);
+}
+
+// A status wrapper that throws FbException on errors only (warnings pass) and frees itself.
+class Status
+{
+public:
+    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+    ~Status() { m_status->dispose(); }
+    ThrowStatusWrapper *get() { return &m_wrapper; }
+
+private:
+    IStatus *m_status;
+    ThrowStatusWrapper m_wrapper;
+};
+
+template <typename F> auto guarded(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const FbException &e) {
+        throw toError(e.getStatus());
+    }
+}
+
+const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                  isc_tpb_rec_version, isc_tpb_nowait};
+
+QString decodeColumn(const unsigned char *buffer, IMessageMetadata *meta, unsigned i,
+                     ThrowStatusWrapper *st)
+{
+    if (meta->isNullable(st, i) && *reinterpret_cast<const short *>(buffer + meta->getNullOffset(st, i)))
+        return {};
+    const unsigned char *data = buffer + meta->getOffset(st, i);
+    const unsigned length = meta->getLength(st, i);
+    switch (meta->getType(st, i) & ~1u) {
+    case SQL_TEXT: {
+        unsigned n = length;
+        while (n > 0 && data[n - 1] == ' ')
+            --n;
+        return QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(n));
+    }
+    case SQL_VARYING: {
+        unsigned short n;
+        std::memcpy(&n, data, sizeof n);
+        while (n > 0 && data[1 + n] == ' ')
+            --n;
+        return QString::fromUtf8(reinterpret_cast<const char *>(data + 2), n);
+    }
+    case SQL_SHORT: {
+        qint16 v;
+        std::memcpy(&v, data, sizeof v);
+        return QString::number(v);
+    }
+    case SQL_LONG: {
+        qint32 v;
+        std::memcpy(&v, data, sizeof v);
+        return QString::number(v);
+    }
+    case SQL_INT64: {
+        qint64 v;
+        std::memcpy(&v, data, sizeof v);
+        return QString::number(v);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+// ---- PreparedStatement ------------------------------------------------------------------
+
+PreparedStatement::~PreparedStatement()
+{
+    release();
+    if (m_connection) {
+        auto &list = m_connection->m_statements;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void PreparedStatement::release()
+{
+    if (!m_statement)
+        return;
+    try {
+        Status st;
+        m_statement->free(st.get());
+    } catch (const FbException &) {
+        m_statement->release();
+    }
+    m_statement = nullptr;
+}
+
+ResultSet PreparedStatement::run(const QStringList &parameters)
+{
+    if (!m_statement || !m_connection || !m_connection->connected())
+        throw EngineError(QStringLiteral("The statement is not prepared on an open connection"));
+    return guarded([&] {
+        Status st;
+        ResultSet result;
+
+        // Every parameter travels as a UTF-8 VARCHAR of its own length.
+        IMessageMetadata *inMeta = nullptr;
+        std::vector<unsigned char> inBuffer;
+        QList<QByteArray> encoded;
+        for (const QString &p : parameters)
+            encoded << p.toUtf8();
+        IMessageMetadata *declared = m_statement->getInputMetadata(st.get());
+        const unsigned inCount = declared->getCount(st.get());
+        if (inCount > 0) {
+            IMetadataBuilder *builder = declared->getBuilder(st.get());
+            for (unsigned i = 0; i < inCount; ++i) {
+                const int bytes = i < unsigned(encoded.size()) ? encoded[i].size() : 0;
+                builder->setType(st.get(), i, SQL_VARYING + 1);
+                builder->setLength(st.get(), i, std::max(1, bytes));
+                builder->setCharSet(st.get(), i, 4 /* UTF8 */);
+                builder->setScale(st.get(), i, 0);
+            }
+            inMeta = builder->getMetadata(st.get());
+            builder->release();
+            inBuffer.assign(inMeta->getMessageLength(st.get()), 0);
+            for (unsigned i = 0; i < inCount; ++i) {
+                unsigned char *data = inBuffer.data() + inMeta->getOffset(st.get(), i);
+                short *isNull = reinterpret_cast<short *>(inBuffer.data() + inMeta->getNullOffset(st.get(), i));
+                if (i >= unsigned(encoded.size())) {
+                    *isNull = -1;
+                    continue;
+                }
+                const unsigned short n = static_cast<unsigned short>(encoded[i].size());
+                std::memcpy(data, &n, sizeof n);
+                std::memcpy(data + 2, encoded[i].constData(), n);
+                *isNull = 0;
+            }
+        }
+        declared->release();
+
+        IMessageMetadata *outMeta = m_statement->getOutputMetadata(st.get());
+        const unsigned columns = outMeta->getCount(st.get());
+        for (unsigned i = 0; i < columns; ++i)
+            result.columns << QString::fromUtf8(outMeta->getAlias(st.get(), i));
+        std::vector<unsigned char> row(outMeta->getMessageLength(st.get()));
+
+        IResultSet *cursor = nullptr;
+        try {
+            cursor = m_statement->openCursor(st.get(), m_connection->readTransaction(), inMeta,
+                                             inBuffer.empty() ? nullptr : inBuffer.data(),
+                                             outMeta, 0);
+            while (cursor->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
+                Row values(static_cast<int>(columns));
+                for (unsigned i = 0; i < columns; ++i)
+                    values[int(i)] = decodeColumn(row.data(), outMeta, i, st.get());
+                result.rows.push_back(std::move(values));
+            }
+            cursor->close(st.get());
+            cursor = nullptr;
+        } catch (...) {
+            if (cursor)
+                cursor->release();
+            outMeta->release();
+            if (inMeta)
+                inMeta->release();
+            throw;
+        }
+        outMeta->release();
+        if (inMeta)
+            inMeta->release();
+        return result;
+    });
+}
+
+// ---- Connection ---------------------------------------------------------------------------
+
+Connection::Connection(QObject *parent) : QObject(parent) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QString Connection::paramValue(const QString &key) const
+{
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString &entry : params) {
+        if (entry.startsWith(prefix, Qt::CaseInsensitive))
+            return entry.mid(prefix.size());
+    }
+    return {};
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    const QString server = AliasSession::defaultSession().serverName(aliasName);
+    attach(server, paramValue(QStringLiteral("USER NAME")), paramValue(QStringLiteral("PASSWORD")));
+}
+
+void Connection::attach(const QString &connectionString, const QString &user,
+                        const QString &password)
+{
+    if (connected())
+        return;
+    guarded([&] {
+        Status st;
+        IUtil *util = master()->getUtilInterface();
+        IXpbBuilder *dpb = util->getXpbBuilder(st.get(), IXpbBuilder::DPB, nullptr, 0);
+        try {
+            dpb->insertString(st.get(), isc_dpb_user_name, user.toUtf8().constData());
+            dpb->insertString(st.get(), isc_dpb_password, password.toUtf8().constData());
+            dpb->insertString(st.get(), isc_dpb_lc_ctype, "UTF8");
+            IProvider *provider = master()->getDispatcher();
+            try {
+                m_attachment = provider->attachDatabase(st.get(), connectionString.toUtf8().constData(),
+                                                        dpb->getBufferLength(st.get()),
+                                                        dpb->getBuffer(st.get()));
+                m_readTransaction = m_attachment->startTransaction(st.get(), sizeof kReadTpb, kReadTpb);
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+        } catch (...) {
+            dpb->dispose();
+            if (m_attachment) {
+                m_attachment->release();
+                m_attachment = nullptr;
+            }
+            throw;
+        }
+        dpb->dispose();
+    });
+}
+
+void Connection::close()
+{
+    if (!connected())
+        return;
+    emit closing();
+    for (PreparedStatement *statement : m_statements) {
+        statement->release();
+        statement->m_connection = nullptr;
+    }
+    m_statements.clear();
+    try {
+        Status st;
+        if (m_readTransaction)
+            m_readTransaction->commit(st.get());
+    } catch (const FbException &) {
+        m_readTransaction->release();
+    }
+    m_readTransaction = nullptr;
+    try {
+        Status st;
+        m_attachment->detach(st.get());
+    } catch (const FbException &) {
+        m_attachment->release();
+    }
+    m_attachment = nullptr;
+}
+
+std::unique_ptr<PreparedStatement> Connection::prepare(const QString &sql)
+{
+    if (!connected())
+        throw EngineError(QStringLiteral("Database is not connected"));
+    return guarded([&] {
+        Status st;
+        IStatement *statement =
+            m_attachment->prepare(st.get(), m_readTransaction, 0, sql.toUtf8().constData(),
+                                  SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        std::unique_ptr<PreparedStatement> prepared(new PreparedStatement(this, statement));
+        m_statements.push_back(prepared.get());
+        return prepared;
+    });
+}
+
+void Connection::execute(const QString &sql)
+{
+    if (!connected())
+        throw EngineError(QStringLiteral("Database is not connected"));
+    guarded([&] {
+        Status st;
+        ITransaction *transaction = m_attachment->startTransaction(st.get(), 0, nullptr);
+        try {
+            m_attachment->execute(st.get(), transaction, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                  nullptr, nullptr, nullptr, nullptr);
+            transaction->commit(st.get());
+        } catch (...) {
+            try {
+                Status rollbackStatus;
+                transaction->rollback(rollbackStatus.get());
+            } catch (const FbException &) {
+                transaction->release();
+            }
+            throw;
+        }
+    });
+}
+
+} // namespace platform

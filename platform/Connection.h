@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+} // namespace Firebird
+
+namespace platform {
+
+using Row = QVector<QString>;
+
+struct ResultSet
+{
+    QStringList columns;
+    std::vector<Row> rows;
+};
+
+class Connection;
+
+// A statement compiled once on the server and run again and again. It lives no longer than
+// the attachment it was prepared on: closing the connection frees it.
+class PreparedStatement
+{
+public:
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+
+    // Runs the statement inside the connection's read transaction, every parameter given as a
+    // string, and fetches all rows. Strings come right-trimmed; a null reads as "".
+    ResultSet run(const QStringList &parameters);
+
+private:
+    friend class Connection;
+    PreparedStatement(Connection *connection, Firebird::IStatement *statement)
+        : m_connection(connection), m_statement(statement)
+    {
+    }
+    void release();
+
+    Connection *m_connection;
+    Firebird::IStatement *m_statement;
+};
+
+// The one connection of the program, over Firebird's own client interface.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    // Set before open(): the alias to open, and the login as "USER NAME=..." and "PASSWORD=...".
+    QString aliasName;
+    QStringList params;
+    bool loginPrompt = true; // no prompt of its own exists here; credentials come from params
+
+    // Opens the alias's database with exactly the user name and password of params.
+    void open();
+    // Attaches to a connection string directly (tests use it for a second attachment).
+    void attach(const QString &connectionString, const QString &user, const QString &password);
+    void close();
+    bool connected() const { return m_attachment != nullptr; }
+
+    [[nodiscard]] std::unique_ptr<PreparedStatement> prepare(const QString &sql);
+    // Runs one statement in a transaction of its own and commits it at once. A failed commit
+    // is a failed statement; a warning is not a failure.
+    void execute(const QString &sql);
+
+    Firebird::ITransaction *readTransaction() const { return m_readTransaction; }
+
+signals:
+    // Sent before the attachment goes: datasets on it close themselves.
+    void closing();
+
+private:
+    friend class PreparedStatement;
+    QString paramValue(const QString &key) const;
+
+    Firebird::IAttachment *m_attachment = nullptr;
+    Firebird::ITransaction *m_readTransaction = nullptr;
+    std::vector<PreparedStatement *> m_statements;
+};
+
+} // namespace platform

@@ -1,0 +1,272 @@
+#include "platform/DataSet.h"
+
+#include "platform/Errors.h"
+
+namespace platform {
+
+// ---- Field --------------------------------------------------------------------------------
+
+void Field::setFieldName(const QString &name)
+{
+    m_dataSet->checkInactive("rename a field");
+    if (m_dataSet->findField(name))
+        throw EngineError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    m_name = name;
+}
+
+QString Field::asString() const
+{
+    const int row = m_dataSet->m_calcRow >= 0 ? m_dataSet->m_calcRow : m_dataSet->m_current;
+    return m_dataSet->valueAt(row, m_index);
+}
+
+void Field::setAsString(const QString &value)
+{
+    if (!m_calculated || m_dataSet->m_calcRow < 0)
+        throw EngineError(QStringLiteral("Field '%1' cannot be modified").arg(m_name));
+    m_dataSet->m_rows[size_t(m_dataSet->m_calcRow)][m_index] = value;
+}
+
+// ---- DataSet ------------------------------------------------------------------------------
+
+DataSet::DataSet(QObject *parent) : QObject(parent) {}
+
+DataSet::~DataSet() = default;
+
+Field *DataSet::addField(const QString &name, int size, const QString &displayLabel,
+                         int displayWidth, bool calculated)
+{
+    checkInactive("add a field");
+    if (findField(name))
+        throw EngineError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    m_fields.push_back(std::unique_ptr<Field>(new Field(this, fieldCount(), name, calculated)));
+    Field *f = m_fields.back().get();
+    f->size = size;
+    f->displayLabel = displayLabel;
+    f->displayWidth = displayWidth;
+    return f;
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    for (const auto &f : m_fields) {
+        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return nullptr;
+}
+
+void DataSet::checkInactive(const char *what) const
+{
+    if (m_active)
+        throw EngineError(QStringLiteral("Cannot %1 of an open dataset").arg(QLatin1String(what)));
+}
+
+QString DataSet::valueAt(int row, int fieldIndex) const
+{
+    if (!m_active || row < 0 || row >= int(m_rows.size()) || fieldIndex < 0
+        || fieldIndex >= fieldCount())
+        return {};
+    return m_rows[size_t(row)][fieldIndex];
+}
+
+void DataSet::open()
+{
+    if (m_active)
+        return;
+    ResultSet result = fetch();
+
+    // Data fields take their values from the result column of the same name.
+    std::vector<int> source(m_fields.size(), -1);
+    for (const auto &f : m_fields) {
+        if (f->m_calculated)
+            continue;
+        const int column = result.columns.indexOf(f->m_name);
+        if (column < 0)
+            throw EngineError(QStringLiteral("Field '%1' not found").arg(f->m_name));
+        source[size_t(f->m_index)] = column;
+    }
+    m_rows.clear();
+    m_rows.reserve(result.rows.size());
+    for (Row &in : result.rows) {
+        Row row(fieldCount());
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (source[size_t(i)] >= 0)
+                row[i] = std::move(in[source[size_t(i)]]);
+        }
+        m_rows.push_back(std::move(row));
+    }
+    m_active = true;
+    ++m_generation;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    computeCalculatedFields();
+    notify(false);
+    fireScroll();
+}
+
+void DataSet::close()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_rows.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+    notify(false);
+}
+
+void DataSet::first()
+{
+    if (!m_active)
+        return;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notify(true);
+    fireScroll();
+}
+
+void DataSet::last()
+{
+    if (!m_active)
+        return;
+    m_current = int(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    notify(true);
+    fireScroll();
+}
+
+void DataSet::next()
+{
+    if (!m_active || m_eof)
+        return;
+    if (m_current + 1 >= int(m_rows.size())) {
+        m_eof = true;
+    } else {
+        ++m_current;
+        m_bof = false;
+    }
+    notify(true);
+    fireScroll();
+}
+
+void DataSet::prior()
+{
+    if (!m_active || m_bof)
+        return;
+    if (m_current <= 0) {
+        m_bof = true;
+    } else {
+        --m_current;
+        m_eof = false;
+    }
+    notify(true);
+    fireScroll();
+}
+
+void DataSet::moveTo(int row)
+{
+    if (!m_active || m_rows.empty())
+        return;
+    row = qBound(0, row, int(m_rows.size()) - 1);
+    if (row == m_current)
+        return;
+    m_current = row;
+    m_bof = m_eof = false;
+    notify(true);
+    fireScroll();
+}
+
+Bookmark DataSet::getBookmark() const
+{
+    if (!m_active || m_current < 0)
+        return {};
+    auto bookmark = std::make_shared<BookmarkData>();
+    bookmark->name = valueAt(m_current, 0);
+    bookmark->row = m_current;
+    bookmark->generation = m_generation;
+    return bookmark;
+}
+
+void DataSet::gotoBookmark(const Bookmark &bookmark)
+{
+    if (!bookmark || !m_active || m_rows.empty())
+        return;
+    int row = -1;
+    if (bookmark->generation == m_generation && bookmark->row < int(m_rows.size())) {
+        row = bookmark->row;
+    } else {
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            if (m_rows[size_t(i)][0] == bookmark->name) {
+                row = i;
+                break;
+            }
+        }
+        if (row < 0)
+            row = 0;
+    }
+    m_current = row;
+    m_bof = m_eof = false;
+    // The jump re-reads the rows around its target, and re-read rows are calculated anew.
+    computeCalculatedFields();
+    notify(false);
+    fireScroll();
+}
+
+void DataSet::disableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0)
+        emit dataChanged();
+}
+
+void DataSet::fireScroll()
+{
+    if (afterScroll)
+        afterScroll(this);
+}
+
+void DataSet::computeCalculatedFields()
+{
+    std::vector<int> calculated;
+    for (const auto &f : m_fields) {
+        if (f->m_calculated)
+            calculated.push_back(f->m_index);
+    }
+    if (calculated.empty())
+        return;
+    struct Reset
+    {
+        int &row;
+        ~Reset() { row = -1; }
+    } reset{m_calcRow};
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        for (int i : calculated)
+            m_rows[size_t(r)][i].clear();
+        if (onCalcFields) {
+            m_calcRow = r;
+            onCalcFields(this);
+        }
+    }
+}
+
+void DataSet::notify(bool rowOnly)
+{
+    if (m_disableCount > 0)
+        return;
+    if (rowOnly)
+        emit rowChanged();
+    else
+        emit dataChanged();
+}
+
+} // namespace platform

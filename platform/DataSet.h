@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/Connection.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class DataSet;
+
+// One column of a dataset. Field objects are created once and keep their identity; only the
+// column a data field is bound to (its name) changes, and only while the dataset is closed.
+class Field
+{
+public:
+    QString fieldName() const { return m_name; }
+    // Refused while the dataset is open, and for a name that a field of the same dataset
+    // already has (its own included): "Duplicate field name '%s'".
+    void setFieldName(const QString &name);
+
+    int index() const { return m_index; }
+    DataSet *dataSet() const { return m_dataSet; }
+    bool calculated() const { return m_calculated; }
+
+    // The value in the current row; "" for a null, a closed or an empty dataset.
+    QString asString() const;
+    // Only calculated fields are set, and only from the calculation event.
+    void setAsString(const QString &value);
+
+    int size = 0;
+    QString displayLabel;
+    int displayWidth = 0;
+    int Tag = 0; // general purpose; the dataset never uses it
+
+private:
+    friend class DataSet;
+    Field(DataSet *dataSet, int index, const QString &name, bool calculated)
+        : m_dataSet(dataSet), m_index(index), m_name(name), m_calculated(calculated)
+    {
+    }
+
+    DataSet *m_dataSet;
+    int m_index;
+    QString m_name;
+    bool m_calculated;
+};
+
+// A handle to a row. After a re-open it leads back by name (field 0).
+struct BookmarkData
+{
+    QString name;
+    int row = -1;
+    quint64 generation = 0;
+};
+using Bookmark = std::shared_ptr<BookmarkData>;
+
+// A read-only result held in memory, with the navigation, events and attached-control
+// counting that the windows rely on:
+//  - open stands on the first row and fires afterScroll, also when empty; close fires nothing;
+//  - first/last/next/prior fire afterScroll; next at EOF and prior at BOF do nothing;
+//    next from the last row stays there, sets EOF and fires;
+//  - calculated fields are cleared and onCalcFields runs for each row as it is fetched;
+//  - disableControls/enableControls count; attached controls hear nothing while the count is
+//    above zero and are refreshed once when it returns to zero; events keep firing meanwhile.
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Field *addField(const QString &name, int size, const QString &displayLabel = {},
+                    int displayWidth = 0, bool calculated = false);
+    Field *field(int index) const { return m_fields.at(size_t(index)).get(); }
+    int fieldCount() const { return int(m_fields.size()); }
+    Field *findField(const QString &name) const;
+
+    bool active() const { return m_active; }
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_rows.empty(); }
+    int recNo() const { return m_current; } // 0-based; -1 without a current row
+    // The number of rows while open; -1 while closed, when there is nothing to tell.
+    int recordCount() const { return m_active ? int(m_rows.size()) : -1; }
+    // Counts openings: anything derived from the rows is stale once it changes.
+    quint64 generation() const { return m_generation; }
+
+    void open();
+    void close();
+    void first();
+    void last();
+    void next();
+    void prior();
+    // One move to a row further away (a click, Page Down): one afterScroll event.
+    void moveTo(int row);
+
+    [[nodiscard]] Bookmark getBookmark() const;
+    void gotoBookmark(const Bookmark &bookmark);
+    static void freeBookmark(Bookmark &bookmark) { bookmark.reset(); }
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // Read access for attached controls.
+    QString valueAt(int row, int fieldIndex) const;
+
+    std::function<void(DataSet *)> afterScroll;
+    std::function<void(DataSet *)> onCalcFields;
+
+signals:
+    // The rows or the open state changed: attached controls re-read everything.
+    void dataChanged();
+    // The current row moved.
+    void rowChanged();
+
+protected:
+    // Runs the dataset's query and answers all its rows.
+    virtual ResultSet fetch() = 0;
+    void checkInactive(const char *what) const;
+
+private:
+    friend class Field;
+    void fireScroll();
+    void computeCalculatedFields();
+    void notify(bool rowOnly);
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<Row> m_rows;
+    bool m_active = false;
+    bool m_bof = true;
+    bool m_eof = true;
+    int m_current = -1;
+    int m_calcRow = -1; // the row being calculated, current while onCalcFields runs
+    int m_disableCount = 0;
+    quint64 m_generation = 0;
+};
+
+// Keeps a dataset's attached controls disabled for a scope, re-enabled however it ends.
+class DisabledControls
+{
+public:
+    explicit DisabledControls(DataSet *dataSet) : m_dataSet(dataSet) { m_dataSet->disableControls(); }
+    ~DisabledControls() { enable(); }
+    DisabledControls(const DisabledControls &) = delete;
+    DisabledControls &operator=(const DisabledControls &) = delete;
+    void enable()
+    {
+        if (m_dataSet)
+            m_dataSet->enableControls();
+        m_dataSet = nullptr;
+    }
+
+private:
+    DataSet *m_dataSet;
+};
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace platform {
+
+// Every failure of the engine layer: the server's readable message and, where the server
+// gave one, its SQLCODE.
+class EngineError : public std::exception
+{
+public:
+    explicit EngineError(QString message, int sqlCode = 0)
+        : m_message(std::move(message)), m_sqlCode(sqlCode), m_utf8(m_message.toStdString())
+    {
+    }
+
+    const QString &message() const { return m_message; }
+    int sqlCode() const { return m_sqlCode; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    int m_sqlCode;
+    std::string m_utf8;
+};
+
+// Input the program refuses before it sends anything: shown like any other error.
+class InputError : public std::exception
+{
+public:
+    explicit InputError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// Ends a handler without any message (a popup without a connection, type-to-jump).
+class SilentAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "silent abort"; }
+};
+
+[[noreturn]] inline void abortSilently() { throw SilentAbort(); }
+
+} // namespace platform

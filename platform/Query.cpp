@@ -1,0 +1,168 @@
+#include "platform/Query.h"
+
+#include "platform/Connection.h"
+#include "platform/Errors.h"
+
+namespace platform {
+
+QString parseParameters(const QString &text, QStringList *names)
+{
+    QString out;
+    out.reserve(text.size());
+    names->clear();
+    const int n = text.size();
+    int i = 0;
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    auto isNamePart = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (text[j] == c) {
+                    if (j + 1 < n && text[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += text.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            const int j = text.indexOf(QLatin1Char('\n'), i);
+            const int end = j < 0 ? n : j;
+            out += text.mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            const int j = text.indexOf(QLatin1String("*/"), i + 2);
+            const int end = j < 0 ? n : j + 2;
+            out += text.mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameStart(text[i + 1])) {
+            int j = i + 1;
+            while (j < n && isNamePart(text[j]))
+                ++j;
+            names->append(text.mid(i + 1, j - i - 1));
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---- Query --------------------------------------------------------------------------------
+
+Query::Query(Connection *connection, QObject *parent)
+    : DataSet(parent), m_connection(connection)
+{
+    connect(connection, &Connection::closing, this, [this] {
+        close();
+        m_prepared.reset();
+    });
+}
+
+void Query::clearSql()
+{
+    m_sql.clear();
+    textChanged();
+}
+
+void Query::addSql(const QString &line)
+{
+    m_sql << line;
+    textChanged();
+}
+
+QString Query::text() const
+{
+    QString t;
+    for (const QString &line : m_sql)
+        t += line + QLatin1Char('\n');
+    return t;
+}
+
+void Query::textChanged()
+{
+    close();
+    m_prepared.reset();
+    m_serverText = parseParameters(text(), &m_paramNames);
+    m_paramValues = QStringList();
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        m_paramValues << QString();
+}
+
+void Query::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = m_connection->prepare(m_serverText);
+}
+
+void Query::setParam(int index, const QString &value)
+{
+    if (index < 0 || index >= m_paramValues.size())
+        throw EngineError(QStringLiteral("Parameter index %1 out of range").arg(index));
+    m_paramValues[index] = value;
+}
+
+ResultSet Query::fetch()
+{
+    if (m_sql.isEmpty())
+        throw EngineError(QStringLiteral("No SQL statement available"));
+    prepare();
+    return m_prepared->run(m_paramValues);
+}
+
+void Query::execSql()
+{
+    if (m_sql.isEmpty())
+        throw EngineError(QStringLiteral("No SQL statement available"));
+    const QString statement = m_sql.join(QLatin1Char('\n'));
+    emit executing(statement);
+    m_connection->execute(statement);
+}
+
+// ---- TableCursor ----------------------------------------------------------------------------
+
+TableCursor::TableCursor(Connection *connection, const QString &tableName,
+                         const QString &keyField, QObject *parent)
+    : DataSet(parent), m_connection(connection), m_tableName(tableName), m_keyField(keyField)
+{
+    connect(connection, &Connection::closing, this, [this] { close(); });
+}
+
+ResultSet TableCursor::fetch()
+{
+    QStringList columns;
+    for (int i = 0; i < fieldCount(); ++i)
+        columns << field(i)->fieldName();
+    const auto statement = m_connection->prepare(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+            .arg(columns.join(QLatin1String(", ")), m_tableName, m_keyField));
+    ResultSet result = statement->run({});
+    const int key = result.columns.indexOf(m_keyField);
+    m_keys.clear();
+    for (int r = 0; r < int(result.rows.size()); ++r)
+        m_keys.insert(result.rows[size_t(r)].value(key), r);
+    return result;
+}
+
+bool TableCursor::findKey(const QString &value)
+{
+    if (!active())
+        throw EngineError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    const auto it = m_keys.constFind(value);
+    if (it == m_keys.constEnd())
+        return false;
+    moveTo(it.value());
+    return true;
+}
+
+} // namespace platform

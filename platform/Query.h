@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/DataSet.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace platform {
+
+class Connection;
+
+// An SQL query on the one connection: text as lines, named input parameters (":Name")
+// addressed by position, prepared once per text and re-opened inside the connection's read
+// transaction so that each opening sees the latest commit.
+class Query : public DataSet
+{
+    Q_OBJECT
+public:
+    explicit Query(Connection *connection, QObject *parent = nullptr);
+
+    const QStringList &sql() const { return m_sql; }
+    // Any change of the text closes the query and discards its preparation.
+    void clearSql();
+    void addSql(const QString &line);
+    // The statement: the lines joined with a line break after each.
+    QString text() const;
+
+    void prepare();
+    bool prepared() const { return m_prepared != nullptr; }
+
+    // The parameters named in the text, in order of appearance.
+    const QStringList &paramNames() const { return m_paramNames; }
+    void setParam(int index, const QString &value);
+    QString param(int index) const { return m_paramValues.value(index); }
+
+    // Executes the text as a statement without a result set, committed at once.
+    void execSql();
+
+signals:
+    // The text of each statement execSql is about to send.
+    void executing(const QString &statement);
+
+protected:
+    ResultSet fetch() override;
+
+private:
+    void textChanged();
+
+    Connection *m_connection;
+    QStringList m_sql;
+    QString m_serverText; // the text with each ":Name" replaced by "?"
+    QStringList m_paramNames;
+    QStringList m_paramValues;
+    std::unique_ptr<PreparedStatement> m_prepared;
+};
+
+// A read-only cursor on one table, ordered by its key field, with key lookup.
+class TableCursor : public DataSet
+{
+    Q_OBJECT
+public:
+    TableCursor(Connection *connection, const QString &tableName, const QString &keyField,
+                QObject *parent = nullptr);
+
+    // Moves to the row whose key equals value exactly and answers true; false otherwise.
+    bool findKey(const QString &value);
+
+protected:
+    ResultSet fetch() override;
+
+private:
+    Connection *m_connection;
+    QString m_tableName;
+    QString m_keyField;
+    QHash<QString, int> m_keys;
+};
+
+// Splits SQL text into the server's form (":Name" replaced by "?") and the parameter names.
+// Quoted strings, quoted identifiers and comments are left alone.
+QString parseParameters(const QString &text, QStringList *names);
+
+} // namespace platform

@@ -1,0 +1,115 @@
+#include "privileges/Names.h"
+
+#include <QSet>
+
+namespace names {
+
+int compare(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const int n = qMin(x.size(), y.size());
+    for (int i = 0; i < n; ++i) {
+        const auto cx = static_cast<unsigned char>(x[i]);
+        const auto cy = static_cast<unsigned char>(y[i]);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+bool isReservedWord(const QString &word)
+{
+    static const QSet<QString> reserved = [] {
+        const char *words[] = {
+            "ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "BEGIN", "BETWEEN",
+            "BIGINT", "BIT_LENGTH", "BLOB", "BOOLEAN", "BOTH", "BY", "CASE", "CAST", "CHAR",
+            "CHAR_LENGTH", "CHARACTER", "CHARACTER_LENGTH", "CHECK", "CLOSE", "COLLATE",
+            "COLUMN", "COMMIT", "CONNECT", "CONSTRAINT", "CORR", "COUNT", "COVAR_POP",
+            "COVAR_SAMP", "CREATE", "CROSS", "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE",
+            "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TRANSACTION",
+            "CURRENT_USER", "CURSOR", "DATE", "DAY", "DEC", "DECIMAL", "DECLARE", "DEFAULT",
+            "DELETE", "DELETING", "DETERMINISTIC", "DISCONNECT", "DISTINCT", "DOUBLE", "DROP",
+            "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS", "EXTERNAL", "EXTRACT", "FALSE",
+            "FETCH", "FILTER", "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION", "GDSCODE",
+            "GLOBAL", "GRANT", "GROUP", "HAVING", "HOUR", "IN", "INDEX", "INNER", "INSENSITIVE",
+            "INSERT", "INSERTING", "INT", "INTEGER", "INTO", "IS", "JOIN", "LEADING", "LEFT",
+            "LIKE", "LONG", "LOWER", "MAX", "MERGE", "MIN", "MINUTE", "MONTH", "NATIONAL",
+            "NATURAL", "NCHAR", "NO", "NOT", "NULL", "NUMERIC", "OCTET_LENGTH", "OF", "OFFSET",
+            "ON", "ONLY", "OPEN", "OR", "ORDER", "OUTER", "OVER", "PARAMETER", "PLAN",
+            "POSITION", "POST_EVENT", "PRECISION", "PRIMARY", "PROCEDURE", "RDB$DB_KEY",
+            "RDB$RECORD_VERSION", "REAL", "RECORD_VERSION", "RECREATE", "RECURSIVE",
+            "REFERENCES", "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2",
+            "REGR_SLOPE", "REGR_SXX", "REGR_SXY", "REGR_SYY", "RELEASE", "RETURN",
+            "RETURNING_VALUES", "RETURNS", "REVOKE", "RIGHT", "ROLLBACK", "ROW", "ROW_COUNT",
+            "ROWS", "SAVEPOINT", "SCROLL", "SECOND", "SELECT", "SENSITIVE", "SET", "SIMILAR",
+            "SMALLINT", "SOME", "SQLCODE", "SQLSTATE", "START", "STDDEV_POP", "STDDEV_SAMP",
+            "SUM", "TABLE", "THEN", "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM",
+            "TRUE", "UNION", "UNIQUE", "UNKNOWN", "UPDATE", "UPDATING", "UPPER", "USER",
+            "USING", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP", "VARCHAR", "VARIABLE",
+            "VARYING", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR",
+        };
+        QSet<QString> set;
+        for (const char *w : words)
+            set.insert(QLatin1String(w));
+        return set;
+    }();
+    return reserved.contains(word.toUpper());
+}
+
+namespace {
+
+bool isAsciiLetter(QChar c, bool upperOnly)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || (!upperOnly && c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+bool isIdentifierPart(QChar c, bool upperOnly)
+{
+    return isAsciiLetter(c, upperOnly) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+           || c == QLatin1Char('$') || c == QLatin1Char('_');
+}
+
+bool hasIdentifierShape(const QString &name, bool upperOnly)
+{
+    if (name.isEmpty() || !isAsciiLetter(name.front(), upperOnly))
+        return false;
+    for (QChar c : name) {
+        if (!isIdentifierPart(c, upperOnly))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isRegularIdentifier(const QString &name)
+{
+    return hasIdentifierShape(name, true) && !isReservedWord(name);
+}
+
+QString sqlName(const QString &name, NameKind kind)
+{
+    // An empty name stays empty: the statement is malformed and the server says so.
+    if (kind == NameKind::Typed || name.isEmpty() || isRegularIdentifier(name))
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString checkTypedUserName(const QString &name)
+{
+    if (name.size() > 31 || !hasIdentifierShape(name, false))
+        return QStringLiteral("\"%1\" is not a valid user name. A user name starts with a letter "
+                              "(A to Z), continues with letters, digits, \"$\" or \"_\" and has "
+                              "at most 31 characters.")
+            .arg(name);
+    if (isReservedWord(name))
+        return QStringLiteral("\"%1\" is a reserved word and cannot be used as a user name.")
+            .arg(name);
+    return {};
+}
+
+} // namespace names
