@@ -3,6 +3,7 @@
 
 #include "forms/PrivEdit.h"
 #include "platform/Errors.h"
+#include "privileges/Browsing.h"
 #include "privileges/Catalogue.h"
 #include "privileges/Names.h"
 
@@ -165,20 +166,25 @@ void TKelvaronForm::DetailQueryCalcFields()
     }
 }
 
-void TKelvaronForm::LocateName(DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen)
+void browsing::locateName(DataSet *dataSet, int fieldIndex, const QString &value, bool reopen)
 {
-    DisabledControls disabled(DataSet);
-    if (Reopen) {
-        DataSet->close();
-        DataSet->open();
+    DisabledControls disabled(dataSet);
+    if (reopen) {
+        dataSet->close();
+        dataSet->open();
     }
-    DataSet->first();
-    while (!DataSet->eof()) {
-        if (names::compare(DataSet->field(FieldIndex)->asString(), Value) < 0)
-            DataSet->next();
+    dataSet->first();
+    while (!dataSet->eof()) {
+        if (names::compare(dataSet->field(fieldIndex)->asString(), value) < 0)
+            dataSet->next();
         else
             break;
     }
+}
+
+void TKelvaronForm::LocateName(DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen)
+{
+    browsing::locateName(DataSet, FieldIndex, Value, Reopen);
 }
 
 void TKelvaronForm::DBGridKeyDown(platform::DataGrid *Sender, int &Key, Qt::KeyboardModifiers Shift)

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/Connection.h"
+
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+class QDialog;
+
+// What the tests share: a private folder per test process with its own alias file, real
+// Firebird databases made from short SQL fixtures, scripted answers for the modal boxes, and
+// the program's four forms created as the program creates them.
+namespace testing {
+
+// The small catalogue most tests start from. Users ALICE, FRED, "fred", PUBLIC and SYSDBA;
+// tables CUSTOMER, ORDERS, PARTS; view V_ORDERS; procedures ADD_ONE, GET_ONE.
+QStringList fixture();
+
+class Sandbox
+{
+public:
+    Sandbox(); // points XDG_CONFIG_HOME at a fresh folder
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // Creates a database (owner SYSDBA, UTF8) and runs each statement in its own transaction.
+    QString createDatabase(const QString &name, const QStringList &statements);
+    // Writes the engine's alias file.
+    void writeAliases(const QString &text);
+    // Writes an alias file with one INTRBASE alias per (alias, connection string).
+    void writeAliases(const QList<QPair<QString, QString>> &aliases);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A second attachment in the test's own process, for checking what the program did.
+class Check
+{
+public:
+    explicit Check(const QString &database, const QString &user = QStringLiteral("SYSDBA"));
+    // The codes a grantee holds per relation, "RELATION:CODES" (codes from S, U, I, D, X in
+    // that order), for relations and procedures outside the system tables, sorted.
+    QStringList privileges(const QString &grantee);
+    // Whether the grantee holds the privilege code on the relation.
+    bool holds(const QString &grantee, const QString &relation, QChar code);
+    QStringList rows(const QString &sql);
+    void execute(const QString &sql) { m_connection.execute(sql); }
+
+private:
+    platform::Connection m_connection;
+};
+
+struct Box
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+class ScriptedUi : public platform::Ui
+{
+public:
+    ScriptedUi() { platform::setUi(this); }
+    ~ScriptedUi() override { platform::setUi(nullptr); }
+
+    QList<Box> boxes;                         // every box shown, error boxes included
+    QList<QMessageBox::StandardButton> answers; // for message boxes; OK when none is left
+    QList<std::optional<QString>> inputs;     // for input boxes; nullopt presses Cancel
+    QList<QPair<QString, QString>> inputBoxes; // caption and prompt of each input box shown
+    QStringList modalsShown;                  // object names of the dialogs shown modally
+    QStringList menusShown;
+    // Answers a modal dialog (shown while the answer runs); absent: About is closed with OK,
+    // any other dialog is cancelled.
+    std::function<int(QDialog *)> onModal;
+    QString menuChoice; // the object name of the menu item to choose; empty closes the menu
+
+    void errorBox(const QString &caption, const QString &text) override;
+    QMessageBox::StandardButton messageBox(const QString &caption, const QString &text,
+                                           QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    int execModal(QDialog *dialog) override;
+    void execMenu(QMenu *menu, const QPoint &globalPos) override;
+
+    QStringList texts() const;
+};
+
+// The four forms, created hidden in the program's order, and destroyed in reverse.
+class Forms
+{
+public:
+    Forms();
+    ~Forms();
+    // Shows the main window (its show handler fills the alias list and shows About).
+    void show();
+    // Chooses an alias as the user does and answers the login dialog; cancel = true cancels.
+    void choose(const QString &alias, const QString &user = QStringLiteral("SYSDBA"),
+                const QString &password = QStringLiteral("masterkey"), bool cancel = false);
+
+    ScriptedUi ui;
+    QStringList statements; // every statement ChangeQuery executed
+};
+
+} // namespace testing
