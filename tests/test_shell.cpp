@@ -1,0 +1,305 @@
+// The application shell: start-up, the main window as it first comes up, the alias list,
+// the default error box, the About dialog and leaving the program.
+
+#include "forms/DBLogin.h"
+#include "forms/PrivEdit.h"
+#include "forms/TessmarkAbout.h"
+#include "platform/Errors.h"
+#include "platform/Shell.h"
+#include "support/Support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void aliasFiltering_data();
+    void aliasFiltering();
+    void unreadableAliasShowsErrorAndSkipsAbout();
+    void aboutComesBeforeTheMainWindow();
+    void initialState();
+    void errorBoxText_data();
+    void errorBoxText();
+    void dispatchShowsErrorsAndSwallowsSilentAborts();
+    void realErrorBox();
+    void aboutDialog();
+    void exitEndsTheProgram();
+};
+
+void TestShell::aliasFiltering_data()
+{
+    QTest::addColumn<QString>("types"); // one letter per alias: I = INTRBASE, other = another type
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("others at the start") << "DPI" << QStringList{"A3"};
+    QTest::newRow("others in the middle") << "IDPI" << QStringList{"A1", "A4"};
+    QTest::newRow("others at the end") << "IIDP" << QStringList{"A1", "A2"};
+    QTest::newRow("all others") << "DPA" << QStringList{};
+    QTest::newRow("none others") << "III" << QStringList{"A1", "A2", "A3"};
+    QTest::newRow("no aliases") << "" << QStringList{};
+    QTest::newRow("lower-case type is another type") << "iI" << QStringList{"A2"};
+}
+
+void TestShell::aliasFiltering()
+{
+    QFETCH(QString, types);
+    QFETCH(QStringList, expected);
+    testing::Sandbox sandbox;
+    QString file;
+    for (int i = 0; i < types.size(); ++i) {
+        const QString type = types[i] == QLatin1Char('I') ? QStringLiteral("INTRBASE")
+                             : types[i] == QLatin1Char('i') ? QStringLiteral("intrbase")
+                             : types[i] == QLatin1Char('D') ? QStringLiteral("DBASE")
+                             : types[i] == QLatin1Char('P') ? QStringLiteral("PARADOX")
+                                                            : QStringLiteral("ASCIIDRV");
+        file += QStringLiteral("[A%1]\nTYPE=%2\nSERVER NAME=/nowhere/a%1.fdb\n").arg(i + 1).arg(type);
+    }
+    sandbox.writeAliases(file);
+    testing::Forms forms;
+    forms.show();
+    QStringList items;
+    for (int i = 0; i < KelvaronForm->DBCombo->count(); ++i)
+        items << KelvaronForm->DBCombo->itemText(i);
+    QCOMPARE(items, expected);
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    QVERIFY(forms.ui.boxes.isEmpty());
+    QCOMPARE(forms.ui.modalsShown, QStringList{"TessmarkAboutForm"});
+}
+
+void TestShell::unreadableAliasShowsErrorAndSkipsAbout()
+{
+    testing::Sandbox sandbox;
+    sandbox.writeAliases(QStringLiteral("[OTHER]\nTYPE=DBASE\n[GOOD]\nTYPE=INTRBASE\n[BROKEN]\nSERVER NAME=/x.fdb\n"
+                                        "[LATER]\nTYPE=DBASE\n"));
+    testing::Forms forms;
+    forms.show();
+    QCOMPARE(forms.ui.boxes.size(), 1);
+    QCOMPARE(forms.ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(forms.ui.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY2(forms.ui.boxes[0].text.contains(QStringLiteral("BROKEN")), qPrintable(forms.ui.boxes[0].text));
+    QVERIFY(forms.ui.modalsShown.isEmpty()); // the About dialog was skipped
+    QVERIFY(KelvaronForm->isVisible());
+    QStringList items;
+    for (int i = 0; i < KelvaronForm->DBCombo->count(); ++i)
+        items << KelvaronForm->DBCombo->itemText(i);
+    QCOMPARE(items, QStringList({"GOOD", "BROKEN", "LATER"})); // as far as the filtering got
+}
+
+void TestShell::aboutComesBeforeTheMainWindow()
+{
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    bool mainWindowDrawn = true;
+    forms.ui.onModal = [&](QDialog *dialog) {
+        const QWindow *window = KelvaronForm->windowHandle();
+        mainWindowDrawn = window && window->isVisible();
+        return dialog->objectName() == QLatin1String("TessmarkAboutForm") ? int(QDialog::Accepted)
+                                                                          : int(QDialog::Rejected);
+    };
+    forms.show();
+    QCOMPARE(forms.ui.modalsShown, QStringList{"TessmarkAboutForm"});
+    QVERIFY(!mainWindowDrawn);
+    QVERIFY(KelvaronForm->windowHandle()->isVisible());
+
+    // From the button: the same dialog, modally, the main window waiting behind it.
+    forms.ui.onModal = nullptr;
+    KelvaronForm->AboutButton->click();
+    QCOMPARE(forms.ui.modalsShown, QStringList({"TessmarkAboutForm", "TessmarkAboutForm"}));
+    QCOMPARE(KelvaronForm->AboutButton->toolTip(), QStringLiteral("Information"));
+    QCOMPARE(KelvaronForm->ExitButton->toolTip(), QStringLiteral("Exit"));
+}
+
+void TestShell::initialState()
+{
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    forms.show();
+    TKelvaronForm *form = KelvaronForm;
+    QCOMPARE(form->windowTitle(), QStringLiteral("IB Kelvaron"));
+    QCOMPARE(form->size(), QSize(461, 416));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Kelvaron"));
+
+    QVERIFY(!form->Database->connected());
+    QCOMPARE(form->DBCombo->currentIndex(), -1);
+    QVERIFY(form->ByUserRadio->isChecked());
+    QCOMPARE(form->MasterLabel->text(), QStringLiteral("Users"));
+    QCOMPARE(form->DetailLabel->text(), QStringLiteral("Relations"));
+    QCOMPARE(form->Label3->text(), QStringLiteral("Privileges"));
+    QVERIFY(!form->userSet());
+    QVERIFY(!form->relationSet());
+    QVERIFY(!form->isProcedure());
+    QVERIFY(!form->suppressEvents());
+    QCOMPARE(form->MasterGrid->model()->rowCount(), 0);
+    QCOMPARE(form->DetailGrid->model()->rowCount(), 0);
+    for (platform::Navigator *navigator : {form->MasterNavigator, form->DetailNavigator}) {
+        for (auto b : {platform::Navigator::First, platform::Navigator::Prior, platform::Navigator::Next,
+                       platform::Navigator::Last})
+            QVERIFY(!navigator->button(b)->isEnabled());
+    }
+    QCOMPARE(form->focusWidget(), form->MasterGrid);
+    QCOMPARE(form->MasterGrid->geometry(), QRect(4, 48, 175, 364));
+    QCOMPARE(form->DetailGrid->geometry(), QRect(185, 48, 272, 364));
+    QCOMPARE(form->DBCombo->geometry(), QRect(59, 1, 138, 21));
+    QCOMPARE(form->DetailGrid->model()->columnCount(), 6);
+    QCOMPARE(form->DetailGrid->popupMenu, form->EditMenu);
+    QCOMPARE(form->MasterGrid->popupMenu, form->EditMenu);
+
+    QStringList captions;
+    for (QAction *a : form->EditMenu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(captions, QStringList({"Grant this user all privileges to this relation",
+                                    "Revoke all this user's privileges on this relation", "-",
+                                    "Copy this user's privileges on this relation to other users...",
+                                    "Copy the privileges on this relation to other relations for this user...",
+                                    "Copy ALL this user's privileges to other users...", "-",
+                                    "Remove user completely", "Rename user...", "-",
+                                    "Add new user for this relation...",
+                                    "Copy this user's privileges on this relation to a new user...",
+                                    "Copy ALL this user's privileges to a new user..."}));
+    QCOMPARE(form->PrivilegeItem->text(), QStringLiteral("Select"));
+
+    // Tab order: the grids first, then the top bar.
+    QWidget *w = form->MasterGrid;
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        order << w->objectName();
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+            w = w->nextInFocusChain();
+    }
+    QCOMPARE(order, QStringList({"MasterGrid", "DetailGrid", "DBCombo", "ByUserRadio", "ByTableRadio"}));
+
+    // Clicking a radio button without a connection changes neither captions nor lists.
+    QTest::mouseClick(form->ByTableRadio, Qt::LeftButton);
+    QVERIFY(form->ByTableRadio->isChecked());
+    QCOMPARE(form->MasterLabel->text(), QStringLiteral("Users"));
+    QVERIFY(!form->userSet());
+    QVERIFY(forms.ui.boxes.isEmpty());
+}
+
+void TestShell::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Table NOSUCH does not exist" << "Table NOSUCH does not exist.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("digit sorts after") << "code 42" << "code 42.";
+    QTest::newRow("closing bracket sorts before") << "failed (twice)" << "failed (twice)";
+    QTest::newRow("exclamation sorts before") << "Stop!" << "Stop!";
+    QTest::newRow("slash sorts after") << "path a/" << "path a/.";
+    QTest::newRow("comma sorts before") << "a," << "a,";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestShell::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::errorBoxText(message), shown);
+}
+
+void TestShell::dispatchShowsErrorsAndSwallowsSilentAborts()
+{
+    testing::ScriptedUi ui;
+    platform::setApplicationTitle(QStringLiteral("Kelvaron"));
+    QVERIFY(platform::dispatch([] {}));
+    QVERIFY(!platform::dispatch([] { throw platform::EngineError(QStringLiteral("lost connection")); }));
+    QVERIFY(!platform::dispatch([] { platform::abortSilently(); }));
+    QVERIFY(!platform::dispatch([] { throw std::runtime_error("plain failure"); }));
+    QCOMPARE(ui.boxes.size(), 2);
+    QCOMPARE(ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(ui.boxes[0].text, QStringLiteral("lost connection."));
+    QCOMPARE(ui.boxes[1].text, QStringLiteral("plain failure."));
+}
+
+// The real box, once: caption, icon, one OK button, the text.
+void TestShell::realErrorBox()
+{
+    platform::setApplicationTitle(QStringLiteral("Kelvaron"));
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->buttons().size();
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::dispatch([] { throw platform::EngineError(QStringLiteral("Something failed")); });
+    QCOMPARE(caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(text, QStringLiteral("Something failed."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, 1);
+}
+
+void TestShell::aboutDialog()
+{
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    QList<platform::ShellRequest> requests;
+    platform::setShellRunner([&](const platform::ShellRequest &r) { requests << r; });
+    TTessmarkAboutForm *about = TessmarkAboutForm;
+    QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(about->size(), QSize(394, 286));
+    QCOMPARE(about->Label8->text(), QStringLiteral("Interbase Kelvaron Administration Utility"));
+    QVERIFY(about->Label8->font().bold());
+    QCOMPARE(about->Label9->text(), QStringLiteral("Version 1.0"));
+    QCOMPARE(about->Label10->text(), QStringLiteral("See Kelvaron.wri for further information"));
+    QCOMPARE(about->Label11->text(), QStringLiteral("Kelvaron.wri"));
+    QVERIFY(about->Label11->font().underline());
+    QCOMPARE(about->SpeedButton1->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(about->OKButton->isDefault());
+
+    about->show();
+    // The link makes the same request at every click; the dialog stays open.
+    QTest::mouseClick(about->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(about->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].program, QStringLiteral("WORDPAD.EXE"));
+    QCOMPARE(requests[1].document, QStringLiteral("KELVARON.WRI"));
+    QCOMPARE(requests[1].workingDirectory, QString());
+    QCOMPARE(requests[1].owner, about);
+    QVERIFY(about->isVisible());
+
+    // Esc does not close it; Enter presses OK.
+    QTest::keyClick(about, Qt::Key_Escape);
+    QVERIFY(about->isVisible());
+    QTest::keyClick(about, Qt::Key_Return);
+    QVERIFY(!about->isVisible());
+    QCOMPARE(about->result(), int(QDialog::Accepted));
+    platform::setShellRunner({});
+    QVERIFY(forms.ui.boxes.isEmpty());
+}
+
+void TestShell::exitEndsTheProgram()
+{
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    forms.show();
+    // Closing the main form is what ends the event loop: it is the one window that quits.
+    QVERIFY(KelvaronForm->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    KelvaronForm->ExitButton->click();
+    QVERIFY(!KelvaronForm->isVisible());
+    QVERIFY(forms.ui.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
