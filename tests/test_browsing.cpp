@@ -1,0 +1,500 @@
+// Browsing through the real window: login and connection, the two view modes, master/detail
+// synchronisation, the flags, grids and navigators, and type-to-jump.
+
+#include "forms/DBLogin.h"
+#include "forms/PrivEdit.h"
+#include "platform/Errors.h"
+#include "support/Support.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QString masterName()
+{
+    return KelvaronForm->MasterQuery->field(0)->asString();
+}
+
+QString detailName()
+{
+    return KelvaronForm->DetailQuery->field(0)->asString();
+}
+
+// The flags of the current detail row as one string, "-" for an empty flag.
+QString flags()
+{
+    QString out;
+    for (int i = 1; i <= 5; ++i) {
+        const QString v = KelvaronForm->DetailQuery->field(i)->asString();
+        out += v.isEmpty() ? QStringLiteral("-") : v;
+    }
+    return out;
+}
+
+void moveTo(platform::DataSet *dataSet, const QString &name)
+{
+    dataSet->first();
+    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
+        dataSet->next();
+    QCOMPARE(dataSet->field(0)->asString(), name);
+}
+
+void clickRow(platform::DataGrid *grid, int row, int column = 0)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class TestBrowsing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loginDialog();
+    void cancelledLogin();
+    void refusedLogin();
+    void successfulLogin();
+    void anotherAliasClosesTheOldConnectionFirst();
+    void reconnectingInByRelationMode();
+    void modeSwitchKeepsUserAndRelation();
+    void masterMoveKeepsDetailRow();
+    void gridMovesDatasetOnce();
+    void isProcedureFollowsTheRelation();
+    void flagsAgreeWithTheCatalogue();
+    void typeToJump_data();
+    void typeToJump();
+    void typeToJumpInTheDetail();
+    void lettersWithModifiersReachTheGrid();
+    void tabStaysInsideAGrid();
+    void navigatorsFollowTheirDataset();
+
+private:
+    void connectWindow(bool byRelation = false);
+
+    testing::Sandbox *m_sandbox = nullptr;
+    testing::Forms *m_forms = nullptr;
+    QString m_db;
+};
+
+void TestBrowsing::initTestCase()
+{
+    m_sandbox = new testing::Sandbox;
+    m_db = m_sandbox->createDatabase(QStringLiteral("browse.fdb"), testing::fixture());
+    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db},
+                             {QStringLiteral("ELSEWHERE"), m_sandbox->path(QStringLiteral("no/such.fdb"))}});
+}
+
+void TestBrowsing::init()
+{
+    m_forms = new testing::Forms;
+    m_forms->show();
+}
+
+void TestBrowsing::cleanup()
+{
+    delete m_forms;
+    m_forms = nullptr;
+}
+
+void TestBrowsing::connectWindow(bool byRelation)
+{
+    if (byRelation)
+        KelvaronForm->ByTableRadio->setChecked(true);
+    m_forms->choose(QStringLiteral("TEST"));
+    QVERIFY(KelvaronForm->Database->connected());
+    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+}
+
+void TestBrowsing::loginDialog()
+{
+    TLoginForm *login = LoginForm;
+    QCOMPARE(login->windowTitle(), QStringLiteral("Database Login"));
+    QCOMPARE(login->size(), QSize(249, 168));
+    QVERIFY(login->DatabaseEdit->isReadOnly());
+    QVERIFY(!(login->DatabaseEdit->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(login->PasswordEdit->echoMode(), QLineEdit::Password);
+
+    // What the dialog looked like, recorded while it was up.
+    QStringList seen;
+    m_forms->ui.onModal = [&](QDialog *dialog) {
+        if (dialog != login)
+            return int(QDialog::Accepted);
+        seen << login->DatabaseEdit->text() << login->UserNameEdit->text() << login->PasswordEdit->text()
+             << (login->focusWidget() == login->PasswordEdit ? "focus:password" : "focus:other")
+             << (login->OKButton->isEnabled() ? "ok:on" : "ok:off");
+        // Blanks count as text.
+        QTest::keyClicks(login->PasswordEdit, QStringLiteral("  "));
+        seen << (login->OKButton->isEnabled() ? "ok:on" : "ok:off");
+        // With the user name empty, Enter does nothing.
+        login->UserNameEdit->clear();
+        seen << (login->OKButton->isEnabled() ? "ok:on" : "ok:off");
+        QTest::keyClick(login->PasswordEdit, Qt::Key_Return);
+        seen << (login->isVisible() ? "open" : "closed");
+        return int(QDialog::Rejected);
+    };
+    KelvaronForm->DBCombo->setCurrentIndex(0);
+    emit KelvaronForm->DBCombo->activated(0);
+    QCOMPARE(seen, QStringList({"TEST", "SYSDBA", "", "focus:password", "ok:off", "ok:on", "ok:off", "open"}));
+
+    // The emptied user name is kept for the next login, and the focus starts in it; the
+    // password is emptied every time; Esc cancels.
+    seen.clear();
+    m_forms->ui.onModal = [&](QDialog *dialog) {
+        if (dialog != login)
+            return int(QDialog::Accepted);
+        seen << login->UserNameEdit->text() << login->PasswordEdit->text()
+             << (login->focusWidget() == login->UserNameEdit ? "focus:user" : "focus:other")
+             << (login->OKButton->isEnabled() ? "ok:on" : "ok:off");
+        QTest::keyClick(login, Qt::Key_Escape);
+        return login->result();
+    };
+    KelvaronForm->DBCombo->setCurrentIndex(0);
+    emit KelvaronForm->DBCombo->activated(0);
+    QCOMPARE(seen, QStringList({"", "", "focus:user", "ok:off"}));
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    login->UserNameEdit->setText(QStringLiteral("SYSDBA"));
+}
+
+void TestBrowsing::cancelledLogin()
+{
+    m_forms->choose(QStringLiteral("TEST"), QStringLiteral("SYSDBA"), QStringLiteral("x"), true);
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    QVERIFY(!KelvaronForm->Database->connected());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QCOMPARE(KelvaronForm->MasterGrid->model()->rowCount(), 0);
+}
+
+void TestBrowsing::refusedLogin()
+{
+    int selectionWhenShown = 0;
+    m_forms->ui.onModal = nullptr;
+    QObject::connect(KelvaronForm->DBCombo, &QComboBox::currentIndexChanged, KelvaronForm,
+                     [&](int index) { selectionWhenShown = index; });
+    m_forms->choose(QStringLiteral("ELSEWHERE"));
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("such.fdb")), qPrintable(m_forms->ui.boxes[0].text));
+    QCOMPARE(selectionWhenShown, -1); // deselected before the error was shown
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    QVERIFY(!KelvaronForm->Database->connected());
+    QCOMPARE(LoginForm->UserNameEdit->text(), QStringLiteral("SYSDBA"));
+
+    // The window is still usable: the next choice connects.
+    m_forms->ui.boxes.clear();
+    connectWindow();
+    QCOMPARE(KelvaronForm->DBCombo->currentText(), QStringLiteral("TEST"));
+}
+
+void TestBrowsing::successfulLogin()
+{
+    connectWindow();
+    QCOMPARE(KelvaronForm->userSet(), KelvaronForm->MasterQuery);
+    QCOMPARE(KelvaronForm->relationSet(), KelvaronForm->DetailQuery);
+    QStringList users;
+    for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
+        users << KelvaronForm->MasterQuery->valueAt(r, 0);
+    // Users and roles only, in byte order; the procedures holding rights are not users.
+    QCOMPARE(users, QStringList({"ALICE", "FRED", "PUBLIC", "SYSDBA", "fred"}));
+    QCOMPARE(masterName(), QStringLiteral("ALICE"));
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), 0);
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), 0);
+    QCOMPARE(detailName(), QStringLiteral("ADD_ONE"));
+    QCOMPARE(flags(), QStringLiteral("----X"));
+    QVERIFY(KelvaronForm->isProcedure());
+    QCOMPARE(KelvaronForm->DetailGrid->model()->data(KelvaronForm->DetailGrid->model()->index(0, 5)).toString(),
+             QStringLiteral("X"));
+    // Only relations and procedures: no character sets, collations or domains.
+    for (int r = 0; r < KelvaronForm->DetailQuery->recordCount(); ++r)
+        QVERIFY(!KelvaronForm->DetailQuery->valueAt(r, 0).startsWith(QStringLiteral("RDB$CHARSET")));
+}
+
+void TestBrowsing::anotherAliasClosesTheOldConnectionFirst()
+{
+    connectWindow();
+    bool connectedDuringLogin = true;
+    int rowsDuringLogin = -1;
+    m_forms->ui.onModal = [&](QDialog *) {
+        connectedDuringLogin = KelvaronForm->Database->connected();
+        rowsDuringLogin = KelvaronForm->MasterGrid->model()->rowCount();
+        return int(QDialog::Rejected);
+    };
+    const int other = KelvaronForm->DBCombo->findText(QStringLiteral("ELSEWHERE"));
+    KelvaronForm->DBCombo->setCurrentIndex(other);
+    emit KelvaronForm->DBCombo->activated(other);
+    QVERIFY(!connectedDuringLogin);
+    QCOMPARE(rowsDuringLogin, 0);
+    QVERIFY(!KelvaronForm->Database->connected());
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+}
+
+void TestBrowsing::reconnectingInByRelationMode()
+{
+    connectWindow();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    // Switched while connected, then connected again: relations on the left, first rows.
+    KelvaronForm->ByTableRadio->click();
+    connectWindow();
+    QCOMPARE(KelvaronForm->MasterLabel->text(), QStringLiteral("Relations"));
+    QCOMPARE(KelvaronForm->DetailLabel->text(), QStringLiteral("Users"));
+    QCOMPARE(KelvaronForm->relationSet(), KelvaronForm->MasterQuery);
+    QCOMPARE(masterName(), QStringLiteral("ADD_ONE"));
+    QCOMPARE(detailName(), QStringLiteral("ALICE"));
+    QCOMPARE(flags(), QStringLiteral("----X"));
+    QVERIFY(KelvaronForm->isProcedure());
+}
+
+void TestBrowsing::modeSwitchKeepsUserAndRelation()
+{
+    connectWindow();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    QCOMPARE(flags(), QStringLiteral("S--D-"));
+    QVERIFY(!KelvaronForm->isProcedure());
+
+    QTest::mouseClick(KelvaronForm->ByTableRadio, Qt::LeftButton);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QCOMPARE(masterName(), QStringLiteral("CUSTOMER"));
+    QCOMPARE(detailName(), QStringLiteral("FRED"));
+    QCOMPARE(flags(), QStringLiteral("S--D-"));
+    QCOMPARE(KelvaronForm->DetailGrid->gridModel()->columns()[0].fieldName, QStringLiteral("RDB$USER"));
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), KelvaronForm->MasterQuery->recNo());
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), KelvaronForm->DetailQuery->recNo());
+
+    QTest::mouseClick(KelvaronForm->ByUserRadio, Qt::LeftButton);
+    QCOMPARE(masterName(), QStringLiteral("FRED"));
+    QCOMPARE(detailName(), QStringLiteral("CUSTOMER"));
+    QCOMPARE(flags(), QStringLiteral("S--D-"));
+    QCOMPARE(KelvaronForm->DetailGrid->gridModel()->columns()[0].fieldName, QStringLiteral("RDB$RELATION_NAME"));
+}
+
+void TestBrowsing::masterMoveKeepsDetailRow()
+{
+    connectWindow();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
+    const int detailRow = KelvaronForm->DetailQuery->recNo();
+    QCOMPARE(flags(), QStringLiteral("SUID-"));
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    QCOMPARE(masterName(), QStringLiteral("FRED"));
+    QCOMPARE(detailName(), QStringLiteral("ORDERS"));
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), detailRow);
+    QCOMPARE(flags(), QStringLiteral("-----"));
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Up);
+    QCOMPARE(flags(), QStringLiteral("SUID-"));
+}
+
+void TestBrowsing::gridMovesDatasetOnce()
+{
+    connectWindow();
+    platform::DataSetModel *detailModel = KelvaronForm->DetailGrid->gridModel();
+    int scrolls = 0;
+    auto handler = KelvaronForm->MasterQuery->afterScroll;
+    KelvaronForm->MasterQuery->afterScroll = [&](platform::DataSet *d) {
+        ++scrolls;
+        handler(d);
+    };
+    const int refreshes = detailModel->refreshCount();
+    clickRow(KelvaronForm->MasterGrid, 3);
+    QCOMPARE(masterName(), QStringLiteral("SYSDBA"));
+    QCOMPARE(scrolls, 1);
+    QCOMPARE(detailModel->refreshCount(), refreshes + 1); // one redraw per re-read
+
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(masterName(), QStringLiteral("ALICE"));
+    QCOMPARE(scrolls, 2);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_PageDown);
+    QCOMPARE(scrolls, 3);
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), KelvaronForm->MasterQuery->recNo());
+
+    // A click on a detail cell moves the detail and keeps the column.
+    clickRow(KelvaronForm->DetailGrid, 2, 3);
+    QCOMPARE(KelvaronForm->DetailQuery->recNo(), 2);
+    QCOMPARE(KelvaronForm->DetailGrid->selectedIndex(), 3);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Up);
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex(), detailModel->index(2, 3));
+    KelvaronForm->MasterQuery->afterScroll = handler;
+}
+
+void TestBrowsing::isProcedureFollowsTheRelation()
+{
+    connectWindow();
+    for (const auto &[relation, procedure] : {std::pair{"CUSTOMER", false}, {"GET_ONE", true}, {"V_ORDERS", false}, {"ADD_ONE", true}}) {
+        moveTo(KelvaronForm->DetailQuery, QLatin1String(relation));
+        QCOMPARE(KelvaronForm->isProcedure(), procedure);
+    }
+    KelvaronForm->ByTableRadio->click();
+    for (const auto &[relation, procedure] : {std::pair{"GET_ONE", true}, {"CUSTOMER", false}, {"ADD_ONE", true}, {"PARTS", false}}) {
+        moveTo(KelvaronForm->MasterQuery, QLatin1String(relation));
+        QCOMPARE(KelvaronForm->isProcedure(), procedure);
+        // Moving the user list changes nothing about it.
+        KelvaronForm->DetailQuery->last();
+        QCOMPARE(KelvaronForm->isProcedure(), procedure);
+    }
+}
+
+// Every flag shown, for every pair, in both modes, is what the catalogue holds.
+void TestBrowsing::flagsAgreeWithTheCatalogue()
+{
+    connectWindow();
+    testing::Check check(m_db);
+    for (bool byRelation : {false, true}) {
+        if (byRelation)
+            KelvaronForm->ByTableRadio->click();
+        platform::Query *master = KelvaronForm->MasterQuery;
+        platform::Query *detail = KelvaronForm->DetailQuery;
+        for (master->first(); !master->eof(); master->next()) {
+            for (int r = 0; r < detail->recordCount(); ++r) {
+                const QString user = byRelation ? detail->valueAt(r, 0) : master->field(0)->asString();
+                const QString relation = byRelation ? master->field(0)->asString() : detail->valueAt(r, 0);
+                if (relation.startsWith(QStringLiteral("RDB$")) || relation.startsWith(QStringLiteral("MON$"))
+                    || relation.startsWith(QStringLiteral("SEC$")))
+                    continue;
+                QString expected;
+                QString shown;
+                for (int i = 0; i < 5; ++i) {
+                    const QChar code = QStringLiteral("SUIDX")[i];
+                    expected += check.holds(user, relation, code) ? code : QLatin1Char('-');
+                    const QString v = detail->valueAt(r, i + 1);
+                    shown += v.isEmpty() ? QStringLiteral("-") : v;
+                }
+                QVERIFY2(shown == expected, qPrintable(user + " on " + relation + ": " + shown + " vs " + expected));
+            }
+        }
+    }
+}
+
+void TestBrowsing::typeToJump_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("F") << int(Qt::Key_F) << "FRED";
+    QTest::newRow("G") << int(Qt::Key_G) << "PUBLIC";
+    QTest::newRow("S") << int(Qt::Key_S) << "SYSDBA";
+    // Lower-case names sort after every upper-case one: only a letter past them reaches one.
+    QTest::newRow("Z") << int(Qt::Key_Z) << "fred";
+    QTest::newRow("A") << int(Qt::Key_A) << "ALICE";
+}
+
+void TestBrowsing::typeToJump()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    connectWindow();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key));
+    QCOMPARE(masterName(), expected);
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), KelvaronForm->MasterQuery->recNo());
+    QCOMPARE(detailName(), QStringLiteral("CUSTOMER"));
+    testing::Check check(m_db);
+    QCOMPARE(flags().at(0) == QLatin1Char('S'), check.holds(expected, QStringLiteral("CUSTOMER"), QLatin1Char('S')));
+    QVERIFY(!KelvaronForm->suppressEvents());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestBrowsing::typeToJumpInTheDetail()
+{
+    connectWindow();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    KelvaronForm->DetailGrid->setFocus();
+    QTest::keyClick(KelvaronForm->DetailGrid, Qt::Key_G);
+    QCOMPARE(detailName(), QStringLiteral("GET_ONE"));
+    QCOMPARE(masterName(), QStringLiteral("FRED"));
+    QCOMPARE(flags(), QStringLiteral("----X"));
+    QVERIFY(KelvaronForm->isProcedure());
+    QTest::keyClick(KelvaronForm->DetailGrid, Qt::Key_C);
+    QCOMPARE(detailName(), QStringLiteral("CUSTOMER"));
+    QCOMPARE(flags(), QStringLiteral("S--D-"));
+    QVERIFY(!KelvaronForm->isProcedure());
+
+    // By Relation mode: the master's letter updates IsProcedure from the relation reached.
+    KelvaronForm->ByTableRadio->click();
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G);
+    QCOMPARE(masterName(), QStringLiteral("GET_ONE"));
+    QVERIFY(KelvaronForm->isProcedure());
+}
+
+void TestBrowsing::lettersWithModifiersReachTheGrid()
+{
+    // Without a connection letters reach the grid unchanged (and the grid has no search).
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_F);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+
+    connectWindow();
+    KelvaronForm->MasterGrid->setFocus();
+    for (auto modifier : {Qt::ShiftModifier, Qt::AltModifier, Qt::ControlModifier}) {
+        QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_F, modifier);
+        QCOMPARE(masterName(), QStringLiteral("ALICE"));
+    }
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_3);
+    QCOMPARE(masterName(), QStringLiteral("ALICE"));
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    QCOMPARE(masterName(), QStringLiteral("FRED"));
+}
+
+void TestBrowsing::tabStaysInsideAGrid()
+{
+    connectWindow();
+    platform::DataGrid *detail = KelvaronForm->DetailGrid;
+    detail->setFocus();
+    detail->setCurrentIndex(detail->model()->index(0, 4));
+    QTest::keyClick(detail, Qt::Key_Tab);
+    QCOMPARE(detail->currentIndex(), detail->model()->index(0, 5));
+    QTest::keyClick(detail, Qt::Key_Tab); // past the end of the row: the next record
+    QCOMPARE(detail->currentIndex(), detail->model()->index(1, 0));
+    QCOMPARE(KelvaronForm->DetailQuery->recNo(), 1);
+    QTest::keyClick(detail, Qt::Key_Backtab);
+    QCOMPARE(detail->currentIndex(), detail->model()->index(0, 5));
+    detail->setCurrentIndex(detail->model()->index(0, 0));
+    QTest::keyClick(detail, Qt::Key_Backtab); // at the start: nothing, the focus stays
+    QCOMPARE(detail->currentIndex(), detail->model()->index(0, 0));
+    QCOMPARE(KelvaronForm->focusWidget(), detail);
+
+    platform::DataGrid *master = KelvaronForm->MasterGrid;
+    master->setFocus();
+    QTest::keyClick(master, Qt::Key_Tab);
+    QCOMPARE(masterName(), QStringLiteral("FRED"));
+    KelvaronForm->MasterQuery->last();
+    QTest::keyClick(master, Qt::Key_Tab);
+    QCOMPARE(masterName(), QStringLiteral("fred"));
+    QCOMPARE(KelvaronForm->focusWidget(), master);
+}
+
+void TestBrowsing::navigatorsFollowTheirDataset()
+{
+    connectWindow();
+    platform::Navigator *nav = KelvaronForm->MasterNavigator;
+    using B = platform::Navigator;
+    QVERIFY(!nav->button(B::First)->isEnabled());
+    QVERIFY(!nav->button(B::Prior)->isEnabled());
+    QVERIFY(nav->button(B::Next)->isEnabled());
+    nav->button(B::Next)->click();
+    QCOMPARE(masterName(), QStringLiteral("FRED"));
+    QVERIFY(nav->button(B::Prior)->isEnabled());
+    nav->button(B::Last)->click();
+    QCOMPARE(masterName(), QStringLiteral("fred"));
+    QVERIFY(!nav->button(B::Next)->isEnabled());
+    QVERIFY(!nav->button(B::Last)->isEnabled());
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), 4);
+    KelvaronForm->DetailNavigator->button(B::Last)->click();
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), KelvaronForm->DetailQuery->recordCount() - 1);
+    QCOMPARE(detailName(), QStringLiteral("V_ORDERS"));
+}
+
+QTEST_MAIN(TestBrowsing)
+#include "test_browsing.moc"
