@@ -1,0 +1,489 @@
+// Editing through the real window: GRANT and REVOKE, toggling one privilege by double-click,
+// menu and shortcut, the edit menu and the relation-wide commands. Every command is checked
+// against what the server then holds, not only against the statements sent.
+
+#include "forms/PrivEdit.h"
+#include "support/Support.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace {
+
+void moveTo(platform::DataSet *dataSet, const QString &name)
+{
+    dataSet->first();
+    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
+        dataSet->next();
+    QCOMPARE(dataSet->field(0)->asString(), name);
+}
+
+QString flags()
+{
+    QString out;
+    for (int i = 1; i <= 5; ++i) {
+        const QString v = KelvaronForm->DetailQuery->field(i)->asString();
+        out += v.isEmpty() ? QStringLiteral("-") : v;
+    }
+    return out;
+}
+
+QPoint cellCentre(platform::DataGrid *grid, int row, int column)
+{
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
+void doubleClickCell(int column)
+{
+    platform::DataGrid *grid = KelvaronForm->DetailGrid;
+    const QPoint at = cellCentre(grid, KelvaronForm->DetailQuery->recNo(), column);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Counts the key presses that reach a control after the window's preview.
+class KeySpy : public QObject
+{
+public:
+    explicit KeySpy(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        switch (static_cast<QKeyEvent *>(e)->key()) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+            break;
+        default:
+            ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestEditing : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void toggleTwiceReturnsToStart();
+    void columnRule_data();
+    void columnRule();
+    void doubleClickOutsideDataCellsActsOnCurrentCell();
+    void privilegeMenu();
+    void rightClickChoosesTheMenu();
+    void editMenuEnabling_data();
+    void editMenuEnabling();
+    void shortcuts_data();
+    void shortcuts();
+    void shortcutModifierVariantsPassOn_data();
+    void shortcutModifierVariantsPassOn();
+    void relationWideCommands();
+    void lowerCaseGranteeInBothModes();
+    void failedGrantSaysReadOnlyAndReReads();
+    void failedRevokeEndsTheCommand();
+    void nothingWithoutConnection();
+
+private:
+    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
+
+    testing::Sandbox *m_sandbox = nullptr;
+    testing::Forms *m_forms = nullptr;
+    QString m_db;
+};
+
+void TestEditing::init()
+{
+    m_sandbox = new testing::Sandbox;
+    m_db = m_sandbox->createDatabase(QStringLiteral("edit.fdb"), testing::fixture());
+    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
+    m_forms = new testing::Forms;
+    m_forms->show();
+}
+
+void TestEditing::cleanup()
+{
+    delete m_forms;
+    delete m_sandbox;
+}
+
+void TestEditing::connectAs(const QString &user)
+{
+    m_forms->choose(QStringLiteral("TEST"), user);
+    QVERIFY(KelvaronForm->Database->connected());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestEditing::toggleTwiceReturnsToStart()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    const int row = KelvaronForm->DetailQuery->recNo();
+    testing::Check check(m_db);
+    doubleClickCell(2);
+    QCOMPARE(m_forms->statements, QStringList{"GRANT UPDATE ON CUSTOMER TO FRED"});
+    QVERIFY(check.holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('U')));
+    QCOMPARE(flags(), QStringLiteral("SU-D-"));
+    QCOMPARE(KelvaronForm->DetailQuery->recNo(), row); // the re-read keeps the row
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex().column(), 2);
+    doubleClickCell(2);
+    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE UPDATE ON CUSTOMER FROM FRED"));
+    QCOMPARE(check.privileges(QStringLiteral("FRED")),
+             QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
+    QCOMPARE(flags(), QStringLiteral("S--D-"));
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestEditing::columnRule_data()
+{
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("statement"); // empty: nothing is sent
+    QTest::newRow("name column") << "CUSTOMER" << 0 << "";
+    QTest::newRow("select on a table") << "CUSTOMER" << 1 << "GRANT SELECT ON CUSTOMER TO ALICE";
+    QTest::newRow("delete on a view") << "V_ORDERS" << 4 << "GRANT DELETE ON V_ORDERS TO ALICE";
+    QTest::newRow("execute on a table") << "CUSTOMER" << 5 << "";
+    QTest::newRow("select on a procedure") << "GET_ONE" << 1 << "";
+    QTest::newRow("update on a procedure") << "GET_ONE" << 2 << "";
+    QTest::newRow("execute on a procedure") << "GET_ONE" << 5 << "GRANT EXECUTE ON PROCEDURE GET_ONE TO ALICE";
+}
+
+// The same rule for the double-click, the privilege menu and the shortcuts.
+void TestEditing::columnRule()
+{
+    QFETCH(QString, relation);
+    QFETCH(int, column);
+    QFETCH(QString, statement);
+    connectAs();
+    moveTo(KelvaronForm->DetailQuery, relation);
+    if (relation == QLatin1String("CUSTOMER") && column == 1) {
+        // ALICE holds SELECT on CUSTOMER: the first toggle revokes it.
+        statement = QStringLiteral("REVOKE SELECT ON CUSTOMER FROM ALICE");
+    }
+    const QStringList expected = statement.isEmpty() ? QStringList() : QStringList{statement};
+
+    doubleClickCell(column);
+    QCOMPARE(m_forms->statements, expected);
+    m_forms->statements.clear();
+    if (!statement.isEmpty())
+        doubleClickCell(column); // back to the start
+
+    if (column > 0) {
+        m_forms->statements.clear();
+        m_forms->ui.menuChoice = QStringLiteral("PrivilegeItem");
+        KelvaronForm->DetailGrid->setCurrentIndex(KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
+        KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
+        QCOMPARE(m_forms->statements, expected);
+        QCOMPARE(KelvaronForm->PrivilegeItem->isEnabled(), !statement.isEmpty());
+        if (!statement.isEmpty())
+            KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
+
+        m_forms->statements.clear();
+        const Qt::Key keys[] = {Qt::Key_unknown, Qt::Key_S, Qt::Key_U, Qt::Key_I, Qt::Key_D, Qt::Key_X};
+        KelvaronForm->MasterGrid->setFocus(); // the focused control plays no part
+        QTest::keyClick(KelvaronForm->MasterGrid, keys[column], Qt::ControlModifier);
+        QCOMPARE(m_forms->statements, expected);
+    }
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
+{
+    connectAs();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    platform::DataGrid *grid = KelvaronForm->DetailGrid;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, KelvaronForm->DetailQuery->recNo(), 3));
+    // Below the last row.
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(40, grid->viewport()->height() - 3));
+    QCOMPARE(m_forms->statements, QStringList{"GRANT INSERT ON PARTS TO ALICE"});
+    // On the indicator column.
+    const QPoint indicator(grid->verticalHeader()->width() / 2, cellCentre(grid, 0, 0).y());
+    QTest::mouseDClick(grid->verticalHeader()->viewport(), Qt::LeftButton, {}, indicator);
+    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE INSERT ON PARTS FROM ALICE"));
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
+             QStringList({"ADD_ONE:X", "CUSTOMER:S", "ORDERS:SUID"}));
+}
+
+void TestEditing::privilegeMenu()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("GET_ONE"));
+    platform::DataGrid *grid = KelvaronForm->DetailGrid;
+    const int row = KelvaronForm->DetailQuery->recNo();
+    grid->setCurrentIndex(grid->model()->index(row, 1));
+    KelvaronForm->popupGridMenu(grid, {});
+    QCOMPARE(m_forms->ui.menusShown, QStringList{"PrivilegeMenu"});
+    QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("SELECT"));
+    QVERIFY(!KelvaronForm->PrivilegeItem->isEnabled());
+    QVERIFY(!KelvaronForm->PrivilegeItem->isChecked());
+    grid->setCurrentIndex(grid->model()->index(row, 5));
+    KelvaronForm->popupGridMenu(grid, {});
+    QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("EXECUTE"));
+    QVERIFY(KelvaronForm->PrivilegeItem->isEnabled());
+    QVERIFY(KelvaronForm->PrivilegeItem->isChecked());
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    grid->setCurrentIndex(grid->model()->index(KelvaronForm->DetailQuery->recNo(), 2));
+    KelvaronForm->popupGridMenu(grid, {});
+    QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("UPDATE"));
+    QVERIFY(KelvaronForm->PrivilegeItem->isEnabled());
+    QVERIFY(!KelvaronForm->PrivilegeItem->isChecked());
+}
+
+void TestEditing::rightClickChoosesTheMenu()
+{
+    connectAs();
+    platform::DataGrid *grid = KelvaronForm->DetailGrid;
+    QCOMPARE(grid->popupMenu, KelvaronForm->EditMenu);
+    const QPoint flagCell = cellCentre(grid, 1, 4);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, flagCell);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(1, 4));
+    QCOMPARE(grid->popupMenu, KelvaronForm->PrivilegeMenu);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, flagCell, grid->viewport()->mapToGlobal(flagCell));
+    QApplication::sendEvent(grid->viewport(), &menuEvent);
+    QCOMPARE(m_forms->ui.menusShown, QStringList{"PrivilegeMenu"});
+    QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("DELETE"));
+
+    const QPoint nameCell = cellCentre(grid, 2, 0);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, nameCell);
+    QCOMPARE(grid->popupMenu, KelvaronForm->EditMenu);
+    QContextMenuEvent nameEvent(QContextMenuEvent::Mouse, nameCell, grid->viewport()->mapToGlobal(nameCell));
+    QApplication::sendEvent(grid->viewport(), &nameEvent);
+    QCOMPARE(m_forms->ui.menusShown.last(), QStringLiteral("EditMenu"));
+    QCOMPARE(KelvaronForm->editMenuInvoker(), grid);
+}
+
+void TestEditing::editMenuEnabling_data()
+{
+    QTest::addColumn<bool>("byRelation");
+    QTest::addColumn<bool>("onMaster");
+    QTest::addColumn<bool>("allCopy");
+    QTest::addColumn<bool>("userWide");
+    QTest::newRow("by user, users list") << false << true << true << true;
+    QTest::newRow("by user, relation name") << false << false << false << false;
+    QTest::newRow("by relation, relations list") << true << true << false << false;
+    QTest::newRow("by relation, user name") << true << false << false << true;
+}
+
+void TestEditing::editMenuEnabling()
+{
+    QFETCH(bool, byRelation);
+    QFETCH(bool, onMaster);
+    QFETCH(bool, allCopy);
+    QFETCH(bool, userWide);
+    connectAs();
+    if (byRelation)
+        KelvaronForm->ByTableRadio->click();
+    KelvaronForm->popupGridMenu(onMaster ? KelvaronForm->MasterGrid : KelvaronForm->DetailGrid, {});
+    QCOMPARE(m_forms->ui.menusShown, QStringList{"EditMenu"});
+    QCOMPARE(KelvaronForm->AllCopyItem->isEnabled(), allCopy);
+    QCOMPARE(KelvaronForm->RemoveItem->isEnabled(), userWide);
+    QCOMPARE(KelvaronForm->RenameItem->isEnabled(), userWide);
+    QCOMPARE(KelvaronForm->CopyNewAllItem->isEnabled(), userWide);
+    for (QAction *item : {KelvaronForm->GrantAllItem, KelvaronForm->RevokeAllItem, KelvaronForm->UserCopyItem,
+                          KelvaronForm->TableCopyItem, KelvaronForm->AddNewItem, KelvaronForm->CopyNewItem})
+        QVERIFY(item->isEnabled());
+}
+
+void TestEditing::shortcuts_data()
+{
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("held"); // what ALICE then holds on the relation
+    QTest::newRow("Ctrl+S revokes held select") << "CUSTOMER" << int(Qt::Key_S)
+                                                << QStringList{"REVOKE SELECT ON CUSTOMER FROM ALICE"} << "";
+    QTest::newRow("Ctrl+U grants") << "CUSTOMER" << int(Qt::Key_U)
+                                   << QStringList{"GRANT UPDATE ON CUSTOMER TO ALICE"} << "SU";
+    QTest::newRow("Ctrl+I") << "PARTS" << int(Qt::Key_I) << QStringList{"GRANT INSERT ON PARTS TO ALICE"} << "I";
+    QTest::newRow("Ctrl+D") << "ORDERS" << int(Qt::Key_D) << QStringList{"REVOKE DELETE ON ORDERS FROM ALICE"} << "SUI";
+    QTest::newRow("Ctrl+X on a table: nothing") << "CUSTOMER" << int(Qt::Key_X) << QStringList{} << "S";
+    QTest::newRow("Ctrl+X on a procedure") << "ADD_ONE" << int(Qt::Key_X)
+                                           << QStringList{"REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM ALICE"} << "";
+    QTest::newRow("Ctrl+S on a procedure: nothing") << "ADD_ONE" << int(Qt::Key_S) << QStringList{} << "X";
+    QTest::newRow("Ctrl+G") << "PARTS" << int(Qt::Key_G) << QStringList{"GRANT ALL ON PARTS TO ALICE"} << "SUID";
+    QTest::newRow("Ctrl+G on a procedure") << "GET_ONE" << int(Qt::Key_G)
+                                           << QStringList{"GRANT EXECUTE ON PROCEDURE GET_ONE TO ALICE"} << "X";
+    QTest::newRow("Ctrl+R") << "ORDERS" << int(Qt::Key_R) << QStringList{"REVOKE ALL ON ORDERS FROM ALICE"} << "";
+}
+
+void TestEditing::shortcuts()
+{
+    QFETCH(QString, relation);
+    QFETCH(int, key);
+    QFETCH(QStringList, statements);
+    QFETCH(QString, held);
+    connectAs();
+    moveTo(KelvaronForm->DetailQuery, relation);
+    KelvaronForm->MasterGrid->setFocus();
+    KeySpy reached(KelvaronForm->MasterGrid);
+    const quint64 reads = KelvaronForm->PrivQuery->generation();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(m_forms->statements, statements);
+    QCOMPARE(reached.count, 0); // consumed
+    QVERIFY(KelvaronForm->PrivQuery->generation() > reads); // the display was re-read
+    QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), relation);
+    QString shown;
+    for (QChar c : flags())
+        if (c != QLatin1Char('-'))
+            shown += c;
+    QCOMPARE(shown, held);
+    testing::Check check(m_db);
+    QString server;
+    for (QChar code : QStringLiteral("SUIDX"))
+        if (check.holds(QStringLiteral("ALICE"), relation, code))
+            server += code;
+    QCOMPARE(server, held);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestEditing::shortcutModifierVariantsPassOn_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+Shift+S") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << int(Qt::AltModifier);
+    QTest::newRow("Ctrl+Alt+S") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier);
+    QTest::newRow("S alone") << int(Qt::Key_S) << int(Qt::NoModifier);
+}
+
+void TestEditing::shortcutModifierVariantsPassOn()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    connectAs();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    KelvaronForm->DBCombo->setFocus();
+    KeySpy reached(KelvaronForm->DBCombo);
+    QTest::keyClick(KelvaronForm->DBCombo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(m_forms->statements.isEmpty());
+    QCOMPARE(reached.count, 1);
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
+             QStringList({"ADD_ONE:X", "CUSTOMER:S", "ORDERS:SUID"}));
+}
+
+void TestEditing::relationWideCommands()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    m_forms->ui.menuChoice = QStringLiteral("GrantAllItem");
+    KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
+    QCOMPARE(m_forms->statements, QStringList{"GRANT ALL ON PARTS TO FRED"});
+    QCOMPARE(flags(), QStringLiteral("SUID-"));
+    m_forms->ui.menuChoice = QStringLiteral("RevokeAllItem");
+    KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
+    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE ALL ON PARTS FROM FRED"));
+    QCOMPARE(flags(), QStringLiteral("-----"));
+    // Revoking all where nothing is held is sent all the same; the server only warns.
+    KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
+    QCOMPARE(m_forms->statements.size(), 3);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
+             QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
+}
+
+// A delimited lower-case grantee is reached as itself, never as its upper-case namesake.
+void TestEditing::lowerCaseGranteeInBothModes()
+{
+    connectAs();
+    testing::Check check(m_db);
+    KelvaronForm->ByTableRadio->click();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("CUSTOMER"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("fred"));
+    QCOMPARE(flags(), QStringLiteral("-----"));
+    doubleClickCell(4);
+    QCOMPARE(m_forms->statements, QStringList{"GRANT DELETE ON CUSTOMER TO \"fred\""});
+    QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList({"CUSTOMER:D", "PARTS:S"}));
+    QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), QStringLiteral("fred"));
+    QCOMPARE(flags(), QStringLiteral("---D-"));
+
+    KelvaronForm->ByUserRadio->click();
+    QCOMPARE(KelvaronForm->MasterQuery->field(0)->asString(), QStringLiteral("fred"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    QCOMPARE(flags(), QStringLiteral("S----"));
+    doubleClickCell(1);
+    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\""));
+    QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList{"CUSTOMER:D"});
+    QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestEditing::failedGrantSaysReadOnlyAndReReads()
+{
+    connectAs(QStringLiteral("ALICE")); // holds no grant option
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
+    const quint64 reads = KelvaronForm->PrivQuery->generation();
+    doubleClickCell(3);
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(m_forms->ui.boxes[0].text, QStringLiteral("ORDERS is read-only."));
+    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(KelvaronForm->PrivQuery->generation() > reads);
+    QVERIFY(!testing::Check(m_db).holds(QStringLiteral("FRED"), QStringLiteral("ORDERS"), QLatin1Char('I')));
+
+    // Ctrl+G fails the same way, and the key is consumed.
+    KeySpy reached(KelvaronForm->MasterGrid);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_forms->ui.boxes.size(), 2);
+    QCOMPARE(reached.count, 0);
+}
+
+void TestEditing::failedRevokeEndsTheCommand()
+{
+    connectAs(QStringLiteral("ALICE")); // not the grantor of FRED's privileges
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    const quint64 reads = KelvaronForm->PrivQuery->generation();
+    KelvaronForm->MasterGrid->setFocus();
+    KeySpy reached(KelvaronForm->MasterGrid);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_forms->statements, QStringList{"REVOKE SELECT ON CUSTOMER FROM FRED"});
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("not grantor")), qPrintable(m_forms->ui.boxes[0].text));
+    QCOMPARE(KelvaronForm->PrivQuery->generation(), reads); // no re-read
+    QCOMPARE(reached.count, 1);                              // the key goes on
+    QVERIFY(testing::Check(m_db).holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
+    // The window stays usable.
+    KelvaronForm->MasterQuery->next();
+    QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), QStringLiteral("CUSTOMER"));
+}
+
+void TestEditing::nothingWithoutConnection()
+{
+    KelvaronForm->DetailGrid->setCurrentIndex({});
+    QTest::mouseDClick(KelvaronForm->DetailGrid->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
+    KelvaronForm->DetailGrid->popupMenu = KelvaronForm->PrivilegeMenu;
+    KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
+    KelvaronForm->DetailGrid->popupMenu = KelvaronForm->EditMenu;
+    KelvaronForm->MasterGrid->setFocus();
+    KeySpy reached(KelvaronForm->MasterGrid);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(reached.count, 1);
+    QVERIFY(m_forms->ui.menusShown.isEmpty());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(m_forms->statements.isEmpty());
+}
+
+QTEST_MAIN(TestEditing)
+#include "test_editing.moc"
