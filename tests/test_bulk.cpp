@@ -1,0 +1,648 @@
+// Bulk commands through the real window: copies to existing users and relations, new users,
+// rename and remove. The copy dialog and the input boxes are answered by the test; every
+// command is checked against what the server holds afterwards.
+
+#include "forms/CopyPriv.h"
+#include "forms/PrivEdit.h"
+#include "support/Support.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+void moveTo(platform::DataSet *dataSet, const QString &name)
+{
+    dataSet->first();
+    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
+        dataSet->next();
+    QCOMPARE(dataSet->field(0)->asString(), name);
+}
+
+QString current(platform::DataSet *dataSet)
+{
+    return dataSet->field(0)->asString();
+}
+
+// What the copy dialog showed, and the answer the test gave it.
+struct CopyDialog
+{
+    QString label;
+    QStringList candidates;
+    bool okEnabledAtShow = true;
+};
+
+} // namespace
+
+class TestBulk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void copyDialog();
+    void userCopyToThreeUsers();
+    void userCopyUsesFlagsSavedAtTheStart();
+    void tableCopyOfAProcedure();
+    void tableCopyOfATable();
+    void cancelledCopySendsNothing();
+    void allCopy();
+    void allCopyInByRelationModeDoesNothing();
+    void addNewUser_data();
+    void addNewUser();
+    void typedNamesAreChecked_data();
+    void typedNamesAreChecked();
+    void copyNewUser();
+    void copyNewUserWithNothingToCopy();
+    void copyNewAll_data();
+    void copyNewAll();
+    void renameByUser();
+    void renameByRelationWhenOldUserHoldsOnlyEarlyRelations();
+    void renameToTheSameUserIsRefused();
+    void failedGrantDuringRenameSparesTheOldUser();
+    void removeUser();
+    void removeAnsweredNo();
+    void databaseErrorLeavesTheWindowUsable();
+
+private:
+    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
+    // Answers the next copy dialog: records it, selects the targets, presses OK (or Cancel).
+    void answerCopy(CopyDialog *seen, const QStringList &targets, bool ok = true);
+    QMap<QString, QStringList> everyonesPrivileges();
+
+    testing::Sandbox *m_sandbox = nullptr;
+    testing::Forms *m_forms = nullptr;
+    QString m_db;
+};
+
+void TestBulk::init()
+{
+    m_sandbox = new testing::Sandbox;
+    QStringList statements = testing::fixture();
+    statements << QStringLiteral("CREATE PROCEDURE UNUSED_ONE AS BEGIN END")
+               << QStringLiteral("CREATE TABLE AARDVARK (ID INTEGER)")
+               << QStringLiteral("GRANT SELECT, UPDATE ON AARDVARK TO EARLY")
+               << QStringLiteral("GRANT EXECUTE ON PROCEDURE ADD_ONE TO EARLY")
+               << QStringLiteral("GRANT SELECT ON AARDVARK TO PUBLIC");
+    m_db = m_sandbox->createDatabase(QStringLiteral("bulk.fdb"), statements);
+    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
+    m_forms = new testing::Forms;
+    m_forms->show();
+}
+
+void TestBulk::cleanup()
+{
+    delete m_forms;
+    delete m_sandbox;
+}
+
+void TestBulk::connectAs(const QString &user)
+{
+    m_forms->choose(QStringLiteral("TEST"), user);
+    QVERIFY(KelvaronForm->Database->connected());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+void TestBulk::answerCopy(CopyDialog *seen, const QStringList &targets, bool ok)
+{
+    m_forms->ui.onModal = [=](QDialog *dialog) {
+        if (dialog != CopyForm)
+            return int(QDialog::Accepted);
+        seen->label = CopyForm->CopyLabel->text();
+        seen->okEnabledAtShow = CopyForm->OKButton->isEnabled();
+        for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
+            QListWidgetItem *item = CopyForm->CopyList->item(i);
+            seen->candidates << item->text();
+            if (targets.contains(item->text()))
+                item->setSelected(true);
+        }
+        (ok ? CopyForm->OKButton : CopyForm->CancelButton)->click();
+        return CopyForm->result();
+    };
+}
+
+QMap<QString, QStringList> TestBulk::everyonesPrivileges()
+{
+    testing::Check check(m_db);
+    QMap<QString, QStringList> all;
+    for (const QString &user : check.rows(QStringLiteral(
+             "SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE IN (8, 13)")))
+        all[user] = check.privileges(user);
+    return all;
+}
+
+void TestBulk::copyDialog()
+{
+    TCopyForm *form = CopyForm;
+    QCOMPARE(form->windowTitle(), QStringLiteral("Copy Privileges"));
+    QCOMPARE(form->size(), QSize(193, 281));
+    QCOMPARE(form->CopyList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    form->CopyList->addItems({"B", "A", "C"});
+    QCOMPARE(form->CopyList->item(0)->text(), QStringLiteral("B")); // kept in the order added
+    form->show();
+    QVERIFY(!form->OKButton->isEnabled());
+    form->CopyList->setFocus();
+    QTest::keyClick(form->CopyList, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form->CopyList->selectedItems().size(), 3);
+    QVERIFY(form->OKButton->isEnabled());
+    form->CopyList->clearSelection();
+    QVERIFY(!form->OKButton->isEnabled());
+    QTest::mouseClick(form->CopyList->viewport(), Qt::LeftButton, {},
+                      form->CopyList->visualItemRect(form->CopyList->item(0)).center());
+    QVERIFY(form->OKButton->isEnabled());
+    QTest::mouseClick(form->CopyList->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      form->CopyList->visualItemRect(form->CopyList->item(2)).center());
+    QCOMPARE(form->CopyList->selectedItems().size(), 3);
+    QTest::mouseClick(form->CopyList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      form->CopyList->visualItemRect(form->CopyList->item(1)).center());
+    QCOMPARE(form->CopyList->selectedItems().size(), 2);
+    form->hide();
+    form->show(); // disabled at every showing
+    QVERIFY(!form->OKButton->isEnabled());
+    form->hide();
+    form->CopyList->clear();
+}
+
+void TestBulk::userCopyToThreeUsers()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    CopyDialog seen;
+    answerCopy(&seen, {"FRED", "PUBLIC", "fred"});
+    KelvaronForm->UserCopyItem->trigger();
+    QCOMPARE(seen.label, QStringLiteral("Copy the privileges of ALICE for CUSTOMER to users:"));
+    QCOMPARE(seen.candidates, QStringList({"EARLY", "FRED", "PUBLIC", "SYSDBA", "fred"}));
+    QVERIFY(!seen.okEnabledAtShow);
+    QStringList expected;
+    for (const QString &target : {QStringLiteral("FRED"), QStringLiteral("PUBLIC"), QStringLiteral("\"fred\"")}) {
+        expected << "GRANT SELECT ON CUSTOMER TO " + target << "REVOKE UPDATE ON CUSTOMER FROM " + target
+                 << "REVOKE INSERT ON CUSTOMER FROM " + target << "REVOKE DELETE ON CUSTOMER FROM " + target;
+    }
+    QCOMPARE(m_forms->statements, expected);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    testing::Check check(m_db);
+    for (const char *user : {"FRED", "PUBLIC", "fred"}) {
+        QVERIFY(check.holds(QLatin1String(user), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
+        QVERIFY(!check.holds(QLatin1String(user), QStringLiteral("CUSTOMER"), QLatin1Char('D')));
+    }
+    QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:S", "GET_ONE:X", "V_ORDERS:S"}));
+    // Both lists where they were, controls enabled, flags shown for them.
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
+    QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
+    QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());
+    QVERIFY(!KelvaronForm->suppressEvents());
+    QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
+}
+
+// In By Relation mode the candidate scan walks the detail list with the flags switched off;
+// the statements still use the flags saved when the command started.
+void TestBulk::userCopyUsesFlagsSavedAtTheStart()
+{
+    connectAs();
+    KelvaronForm->ByTableRadio->click();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("ORDERS"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("ALICE"));
+    CopyDialog seen;
+    answerCopy(&seen, {"EARLY"});
+    KelvaronForm->UserCopyItem->trigger();
+    QCOMPARE(seen.label, QStringLiteral("Copy the privileges of ALICE for ORDERS to users:"));
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON ORDERS TO EARLY", "GRANT UPDATE ON ORDERS TO EARLY",
+                                               "GRANT INSERT ON ORDERS TO EARLY", "GRANT DELETE ON ORDERS TO EARLY"}));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ALICE"));
+    QCOMPARE(KelvaronForm->DetailQuery->field(2)->asString(), QStringLiteral("U"));
+}
+
+void TestBulk::tableCopyOfAProcedure()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("GET_ONE"));
+    QVERIFY(KelvaronForm->isProcedure());
+    CopyDialog seen;
+    answerCopy(&seen, {"ADD_ONE", "UNUSED_ONE"});
+    KelvaronForm->TableCopyItem->trigger();
+    QCOMPARE(seen.label, QStringLiteral("Copy the privileges of FRED for GET_ONE to relations:"));
+    // Every stored procedure, also one nobody holds a right on, except the source.
+    QCOMPARE(seen.candidates, QStringList({"ADD_ONE", "UNUSED_ONE"}));
+    QCOMPARE(m_forms->statements, QStringList({"GRANT EXECUTE ON PROCEDURE ADD_ONE TO FRED",
+                                               "GRANT EXECUTE ON PROCEDURE UNUSED_ONE TO FRED"}));
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
+             QStringList({"ADD_ONE:X", "CUSTOMER:SD", "GET_ONE:X", "UNUSED_ONE:X", "V_ORDERS:S"}));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("GET_ONE"));
+    QVERIFY(KelvaronForm->isProcedure());
+}
+
+void TestBulk::tableCopyOfATable()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    CopyDialog seen;
+    answerCopy(&seen, {"PARTS", "V_ORDERS"});
+    KelvaronForm->TableCopyItem->trigger();
+    QVERIFY(!seen.candidates.contains(QStringLiteral("CUSTOMER")));
+    QVERIFY(!seen.candidates.contains(QStringLiteral("GET_ONE")));
+    QVERIFY(!seen.candidates.contains(QStringLiteral("ADD_ONE")));
+    QVERIFY(seen.candidates.contains(QStringLiteral("V_ORDERS")));
+    QVERIFY(seen.candidates.contains(QStringLiteral("AARDVARK")));
+    QStringList expected;
+    for (const char *target : {"PARTS", "V_ORDERS"}) {
+        const QString t = QLatin1String(target);
+        expected << "GRANT SELECT ON " + t + " TO FRED" << "REVOKE UPDATE ON " + t + " FROM FRED"
+                 << "REVOKE INSERT ON " + t + " FROM FRED" << "GRANT DELETE ON " + t + " TO FRED";
+    }
+    QCOMPARE(m_forms->statements, expected);
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
+             QStringList({"CUSTOMER:SD", "GET_ONE:X", "PARTS:SD", "V_ORDERS:SD"}));
+    QVERIFY(!KelvaronForm->isProcedure());
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
+}
+
+void TestBulk::cancelledCopySendsNothing()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    for (QAction *item : {KelvaronForm->UserCopyItem, KelvaronForm->TableCopyItem, KelvaronForm->AllCopyItem}) {
+        CopyDialog seen;
+        answerCopy(&seen, {"ALICE", "PARTS"}, false);
+        item->trigger();
+        QVERIFY(!seen.candidates.isEmpty());
+        QVERIFY(m_forms->statements.isEmpty());
+        QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+        QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
+        QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
+        QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());
+        QCOMPARE(KelvaronForm->DetailQuery->field(4)->asString(), QStringLiteral("D"));
+    }
+}
+
+void TestBulk::allCopy()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    const QMap<QString, QStringList> before = everyonesPrivileges();
+    CopyDialog seen;
+    answerCopy(&seen, {"fred"});
+    KelvaronForm->AllCopyItem->trigger();
+    QCOMPARE(seen.label, QStringLiteral("Copy ALL the privileges of FRED to users:"));
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    // A mirror: the target ends with exactly the source's privileges.
+    testing::Check check(m_db);
+    QCOMPARE(check.privileges(QStringLiteral("fred")), check.privileges(QStringLiteral("FRED")));
+    QVERIFY(m_forms->statements.contains(QStringLiteral("GRANT EXECUTE ON PROCEDURE GET_ONE TO \"fred\"")));
+    QVERIFY(m_forms->statements.contains(QStringLiteral("REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM \"fred\"")));
+    QVERIFY(m_forms->statements.contains(QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\"")));
+    // Four statements per table or view, one per procedure.
+    int procedures = 0;
+    const int relations = KelvaronForm->DetailQuery->recordCount();
+    for (int r = 0; r < relations; ++r)
+        procedures += KelvaronForm->DetailQuery->valueAt(r, 0).endsWith(QStringLiteral("_ONE")) ? 1 : 0;
+    QCOMPARE(m_forms->statements.size(), (relations - procedures) * 4 + procedures);
+    QMap<QString, QStringList> after = everyonesPrivileges();
+    after.remove(QStringLiteral("fred"));
+    QMap<QString, QStringList> unchanged = before;
+    unchanged.remove(QStringLiteral("fred"));
+    QCOMPARE(after, unchanged);
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PARTS"));
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+    QVERIFY(!KelvaronForm->isProcedure());
+}
+
+void TestBulk::allCopyInByRelationModeDoesNothing()
+{
+    connectAs();
+    KelvaronForm->ByTableRadio->click();
+    CopyDialog seen;
+    answerCopy(&seen, {"FRED"});
+    KelvaronForm->AllCopyItem->trigger();
+    QVERIFY(m_forms->ui.modalsShown.filter(QStringLiteral("CopyForm")).isEmpty());
+    QVERIFY(m_forms->statements.isEmpty());
+}
+
+void TestBulk::addNewUser_data()
+{
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("landsOn");
+    QTest::newRow("table, existing namesake") << "CUSTOMER" << "fred" << "GRANT SELECT ON CUSTOMER TO FRED" << "FRED";
+    QTest::newRow("procedure") << "GET_ONE" << "newbie" << "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE" << "NEWBIE";
+}
+
+void TestBulk::addNewUser()
+{
+    QFETCH(QString, relation);
+    QFETCH(QString, typed);
+    QFETCH(QString, statement);
+    QFETCH(QString, landsOn);
+    connectAs();
+    for (bool byRelation : {false, true}) {
+        if (byRelation) {
+            KelvaronForm->ByTableRadio->click();
+            moveTo(KelvaronForm->MasterQuery, relation);
+        } else {
+            moveTo(KelvaronForm->DetailQuery, relation);
+        }
+        m_forms->statements.clear();
+        m_forms->ui.inputs << typed;
+        KelvaronForm->AddNewItem->trigger();
+        QCOMPARE(m_forms->ui.inputBoxes.last(), qMakePair(QStringLiteral("Add New User"), QStringLiteral("User Name")));
+        QCOMPARE(m_forms->statements, QStringList{statement});
+        QCOMPARE(current(KelvaronForm->userSet()), landsOn);
+        QCOMPARE(current(KelvaronForm->relationSet()), relation);
+        QVERIFY(!KelvaronForm->userSet()->controlsDisabled());
+        QVERIFY(!KelvaronForm->suppressEvents());
+        const int flag = relation == QLatin1String("GET_ONE") ? 5 : 1;
+        QVERIFY(!KelvaronForm->DetailQuery->field(flag)->asString().isEmpty());
+        QVERIFY(testing::Check(m_db).holds(landsOn, relation, flag == 5 ? QLatin1Char('X') : QLatin1Char('S')));
+    }
+    // Cancel and an empty name end the command with nothing done.
+    m_forms->statements.clear();
+    m_forms->ui.inputs << std::nullopt << QString();
+    KelvaronForm->AddNewItem->trigger();
+    KelvaronForm->AddNewItem->trigger();
+    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+// A typed name that could change what the statement does is refused before anything is sent.
+void TestBulk::typedNamesAreChecked_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("blank") << "NEW USER";
+    QTest::newRow("injection") << "X; DROP TABLE CUSTOMER";
+    QTest::newRow("quote") << "X\" OR \"Y";
+    QTest::newRow("comment") << "X--";
+    QTest::newRow("reserved") << "select";
+    QTest::newRow("too long") << QString(32, QLatin1Char('N'));
+}
+
+void TestBulk::typedNamesAreChecked()
+{
+    QFETCH(QString, typed);
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    const QMap<QString, QStringList> before = everyonesPrivileges();
+    int expectedBoxes = 0;
+    for (QAction *item : {KelvaronForm->AddNewItem, KelvaronForm->CopyNewItem, KelvaronForm->CopyNewAllItem,
+                          KelvaronForm->RenameItem}) {
+        m_forms->ui.inputs << typed;
+        item->trigger();
+        ++expectedBoxes;
+        QCOMPARE(m_forms->ui.boxes.size(), expectedBoxes);
+        QCOMPARE(m_forms->ui.boxes.last().caption, QStringLiteral("Kelvaron"));
+        QVERIFY2(m_forms->ui.boxes.last().text.contains(typed), qPrintable(m_forms->ui.boxes.last().text));
+    }
+    QVERIFY(m_forms->statements.isEmpty());
+    QCOMPARE(everyonesPrivileges(), before);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+}
+
+void TestBulk::copyNewUser()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    m_forms->ui.inputs << QStringLiteral("ALICE");
+    KelvaronForm->CopyNewItem->trigger();
+    QCOMPARE(m_forms->ui.inputBoxes.last(),
+             qMakePair(QStringLiteral("Copy These Privileges To New User"), QStringLiteral("New User Name")));
+    // Copying to a name that holds privileges adds to them; nothing is revoked.
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO ALICE", "GRANT DELETE ON CUSTOMER TO ALICE"}));
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
+             QStringList({"ADD_ONE:X", "CUSTOMER:SD", "ORDERS:SUID"}));
+    // The row before the first name not less than ALICE: ALICE is the first, so it stays.
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
+    QCOMPARE(KelvaronForm->DetailQuery->field(4)->asString(), QStringLiteral("D"));
+
+    // Sent as typed; positioned before the first name not less than it: none is, so the row
+    // before the last.
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    m_forms->statements.clear();
+    m_forms->ui.inputs << QStringLiteral("zed");
+    KelvaronForm->CopyNewItem->trigger();
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO zed", "GRANT DELETE ON CUSTOMER TO zed"}));
+    QCOMPARE(KelvaronForm->MasterQuery->recNo(), KelvaronForm->MasterQuery->recordCount() - 2);
+    QVERIFY(testing::Check(m_db).holds(QStringLiteral("ZED"), QStringLiteral("CUSTOMER"), QLatin1Char('D')));
+    QVERIFY(!KelvaronForm->suppressEvents());
+}
+
+void TestBulk::copyNewUserWithNothingToCopy()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    const quint64 opened = KelvaronForm->MasterQuery->generation();
+    m_forms->ui.inputs << QStringLiteral("GHOST");
+    KelvaronForm->CopyNewItem->trigger();
+    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(KelvaronForm->MasterQuery->generation() > opened); // still reopened
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED")); // just before PUBLIC
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PARTS"));
+}
+
+void TestBulk::copyNewAll_data()
+{
+    QTest::addColumn<bool>("byRelation");
+    QTest::newRow("by user") << false;
+    QTest::newRow("by relation") << true;
+}
+
+void TestBulk::copyNewAll()
+{
+    QFETCH(bool, byRelation);
+    connectAs();
+    if (byRelation) {
+        KelvaronForm->ByTableRadio->click();
+        moveTo(KelvaronForm->MasterQuery, QStringLiteral("PARTS"));
+        moveTo(KelvaronForm->DetailQuery, QStringLiteral("FRED"));
+    } else {
+        moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+        moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    }
+    m_forms->ui.inputs << QStringLiteral("NEWBIE");
+    KelvaronForm->CopyNewAllItem->trigger();
+    QCOMPARE(m_forms->ui.inputBoxes.last(),
+             qMakePair(QStringLiteral("Copy ALL Privileges To New User"), QStringLiteral("New User Name")));
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO NEWBIE", "GRANT DELETE ON CUSTOMER TO NEWBIE",
+                                               "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE",
+                                               "GRANT SELECT ON V_ORDERS TO NEWBIE"}));
+    testing::Check check(m_db);
+    QCOMPARE(check.privileges(QStringLiteral("NEWBIE")), check.privileges(QStringLiteral("FRED")));
+    QCOMPARE(current(KelvaronForm->relationSet()), QStringLiteral("PARTS"));
+    QCOMPARE(current(KelvaronForm->userSet()), QStringLiteral("FRED")); // the row just before NEWBIE
+    QVERIFY(!KelvaronForm->relationSet()->controlsDisabled());
+}
+
+void TestBulk::renameByUser()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    m_forms->ui.inputs << QStringLiteral("BARNEY");
+    KelvaronForm->RenameItem->trigger();
+    QCOMPARE(m_forms->ui.inputBoxes.last(), qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON CUSTOMER TO BARNEY", "GRANT DELETE ON CUSTOMER TO BARNEY",
+                          "REVOKE ALL ON CUSTOMER FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO BARNEY",
+                          "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT SELECT ON V_ORDERS TO BARNEY",
+                          "REVOKE ALL ON V_ORDERS FROM FRED"}));
+    testing::Check check(m_db);
+    QCOMPARE(check.privileges(QStringLiteral("BARNEY")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
+    QVERIFY(check.privileges(QStringLiteral("FRED")).isEmpty());
+    // The user list stands just before the first name not less than BARNEY: ALICE.
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PARTS"));
+}
+
+void TestBulk::renameByRelationWhenOldUserHoldsOnlyEarlyRelations()
+{
+    connectAs();
+    KelvaronForm->ByTableRadio->click();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("CUSTOMER"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("EARLY"));
+    QMap<QString, QStringList> before = everyonesPrivileges();
+    m_forms->ui.inputs << QStringLiteral("LATE");
+    KelvaronForm->RenameItem->trigger();
+    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON AARDVARK TO LATE", "GRANT UPDATE ON AARDVARK TO LATE",
+                          "REVOKE ALL ON AARDVARK FROM EARLY", "GRANT EXECUTE ON PROCEDURE ADD_ONE TO LATE",
+                          "REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM EARLY"}));
+    QMap<QString, QStringList> after = everyonesPrivileges();
+    QCOMPARE(after.value(QStringLiteral("LATE")), before.value(QStringLiteral("EARLY")));
+    QVERIFY(!after.contains(QStringLiteral("EARLY")) || after.value(QStringLiteral("EARLY")).isEmpty());
+    // No other user gained or lost anything.
+    for (const QString &user : {QStringLiteral("EARLY"), QStringLiteral("LATE")}) {
+        before.remove(user);
+        after.remove(user);
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("CUSTOMER"));
+    QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
+}
+
+void TestBulk::renameToTheSameUserIsRefused()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    m_forms->ui.inputs << QStringLiteral("fred");
+    KelvaronForm->RenameItem->trigger();
+    QVERIFY(m_forms->statements.isEmpty());
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QVERIFY(m_forms->ui.boxes[0].text.contains(QStringLiteral("FRED")));
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")).size(), 3);
+    // Cancel and an empty name do nothing either.
+    m_forms->ui.inputs << std::nullopt << QString();
+    KelvaronForm->RenameItem->trigger();
+    KelvaronForm->RenameItem->trigger();
+    QVERIFY(m_forms->statements.isEmpty());
+}
+
+// Logged in as a user who may grant on CUSTOMER but not on PARTS: the old user keeps PARTS.
+void TestBulk::failedGrantDuringRenameSparesTheOldUser()
+{
+    {
+        testing::Check sysdba(m_db);
+        sysdba.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION"));
+        sysdba.execute(QStringLiteral("GRANT SELECT ON PARTS TO WORKER"));
+        testing::Check boss(m_db, QStringLiteral("BOSS"));
+        boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER"));
+    }
+    connectAs(QStringLiteral("BOSS"));
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
+    m_forms->ui.inputs << QStringLiteral("HELPER");
+    KelvaronForm->RenameItem->trigger();
+    QCOMPARE(m_forms->ui.texts(), QStringList{"PARTS is read-only."});
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
+                                               "GRANT SELECT ON PARTS TO HELPER"}));
+    testing::Check check(m_db);
+    QCOMPARE(check.privileges(QStringLiteral("HELPER")), QStringList{"CUSTOMER:S"});
+    QCOMPARE(check.privileges(QStringLiteral("WORKER")), QStringList{"PARTS:S"});
+}
+
+void TestBulk::removeUser()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
+    const int relations = KelvaronForm->DetailQuery->recordCount();
+    QStringList expected;
+    for (int r = 0; r < relations; ++r) {
+        const QString relation = KelvaronForm->DetailQuery->valueAt(r, 0);
+        expected << (relation.endsWith(QStringLiteral("_ONE"))
+                         ? "REVOKE EXECUTE ON PROCEDURE " + relation + " FROM FRED"
+                         : "REVOKE ALL ON " + relation + " FROM FRED");
+    }
+    m_forms->ui.answers << QMessageBox::Yes;
+    KelvaronForm->RemoveItem->trigger();
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
+    QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_forms->statements, expected); // one revoke per relation of the list
+    QVERIFY(testing::Check(m_db).privileges(QStringLiteral("FRED")).isEmpty());
+    // The master list comes back on its first row; FRED is gone from it; the detail is
+    // returned to where the walk ended, the last relation.
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
+        QVERIFY(KelvaronForm->MasterQuery->valueAt(r, 0) != QLatin1String("FRED"));
+    QCOMPARE(KelvaronForm->DetailQuery->recNo(), relations - 1);
+    QVERIFY(!KelvaronForm->suppressEvents());
+    QCOMPARE(KelvaronForm->isProcedure(), current(KelvaronForm->DetailQuery).endsWith(QStringLiteral("_ONE")));
+}
+
+void TestBulk::removeAnsweredNo()
+{
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
+    const quint64 opened = KelvaronForm->MasterQuery->generation();
+    m_forms->ui.answers << QMessageBox::No;
+    KelvaronForm->RemoveItem->trigger();
+    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(KelvaronForm->MasterQuery->generation() > opened);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ORDERS"));
+    QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
+}
+
+// A failed revoke ends a copy part-way: the lists come back enabled, nothing stays
+// suppressed, the display is re-read, and the engine's message is shown.
+void TestBulk::databaseErrorLeavesTheWindowUsable()
+{
+    connectAs(QStringLiteral("ALICE")); // may grant nothing, and did not grant FRED's DELETE
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    CopyDialog seen;
+    answerCopy(&seen, {"FRED", "fred"});
+    KelvaronForm->UserCopyItem->trigger();
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO FRED", "REVOKE UPDATE ON CUSTOMER FROM FRED",
+                                               "REVOKE INSERT ON CUSTOMER FROM FRED",
+                                               "REVOKE DELETE ON CUSTOMER FROM FRED"}));
+    const QStringList texts = m_forms->ui.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("CUSTOMER is read-only."));
+    QVERIFY2(texts[1].contains(QStringLiteral("not grantor")), qPrintable(texts[1]));
+    QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
+    QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());
+    QVERIFY(!KelvaronForm->suppressEvents());
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
+    QCOMPARE(KelvaronForm->DetailGrid->model()->rowCount(), KelvaronForm->DetailQuery->recordCount());
+}
+
+QTEST_MAIN(TestBulk)
+#include "test_bulk.moc"
