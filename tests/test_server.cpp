@@ -1,0 +1,88 @@
+// Logging in and working through a Firebird server on loopback, where the password matters.
+
+#include "forms/PrivEdit.h"
+#include "support/Support.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void wrongPasswordIsRefused();
+    void browseAndEditThroughTheServer();
+
+private:
+    testing::Sandbox *m_sandbox = nullptr;
+    testing::Forms *m_forms = nullptr;
+    QString m_server; // host/port:path of the test database
+};
+
+void TestServer::initTestCase()
+{
+    const QString dir = qEnvironmentVariable("KELVARON_SERVER_DIR");
+    QFile portFile(dir + QStringLiteral("/port"));
+    if (dir.isEmpty() || !portFile.open(QIODevice::ReadOnly))
+        QFAIL("the private server is not running: run the tests through ctest");
+    const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
+    m_sandbox = new testing::Sandbox;
+    const QString file = m_sandbox->createDatabase(QStringLiteral("server.fdb"), testing::fixture());
+    m_server = QStringLiteral("localhost/%1:%2").arg(port, file);
+    m_sandbox->writeAliases({{QStringLiteral("SERVER"), m_server}});
+}
+
+void TestServer::init()
+{
+    m_forms = new testing::Forms;
+    m_forms->show();
+}
+
+void TestServer::cleanup()
+{
+    delete m_forms;
+}
+
+void TestServer::wrongPasswordIsRefused()
+{
+    m_forms->choose(QStringLiteral("SERVER"), QStringLiteral("SYSDBA"), QStringLiteral("not-the-password"));
+    QVERIFY(!KelvaronForm->Database->connected());
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("Your user name and password are not defined")),
+             qPrintable(m_forms->ui.boxes[0].text));
+}
+
+void TestServer::browseAndEditThroughTheServer()
+{
+    m_forms->choose(QStringLiteral("SERVER"), QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(m_forms->ui.texts().join('\n')));
+    QStringList users;
+    for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
+        users << KelvaronForm->MasterQuery->valueAt(r, 0);
+    QCOMPARE(users, QStringList({"ALICE", "FRED", "PUBLIC", "SYSDBA", "fred"}));
+
+    platform::Query *detail = KelvaronForm->DetailQuery;
+    detail->first();
+    while (!detail->eof() && detail->field(0)->asString() != QLatin1String("PARTS"))
+        detail->next();
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(m_forms->statements, QStringList{"GRANT UPDATE ON PARTS TO ALICE"});
+    QCOMPARE(detail->field(2)->asString(), QStringLiteral("U"));
+
+    platform::Connection other;
+    other.attach(m_server, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    const auto check = other.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'ALICE' AND RDB$RELATION_NAME = 'PARTS'"));
+    QCOMPARE(check->run({}).rows.at(0).at(0), QStringLiteral("1"));
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestServer)
+#include "test_server.moc"
