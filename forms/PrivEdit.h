@@ -152,11 +152,26 @@ private:
     void disableList(platform::DataSet *list);
     void enableList(platform::DataSet *list);
     void saveFlags();
+    // The statements that make user's privileges on relation mirror the current detail row's
+    // flags (saved in the fields' Tag, or read live): grant what they hold, revoke the rest.
+    void mirrorFlags(const QString &user, const QString &relation, bool savedFlags);
     void candidateScan(platform::DataSet *list, const QString &excluded);
     void closingSteps();
     void repositionUsers(const QString &name);
     QString askTypedName(const QString &caption, const QString &prompt, const QString &initial = {});
     std::vector<platform::DataSet *> m_disabledLists;
+
+    // Sets SuppressEvents for a scope; cleared however the scope ends, so that an error can
+    // never leave the scroll and flag handlers standing still.
+    class EventsSuppressed
+    {
+    public:
+        explicit EventsSuppressed(TKelvaronForm *form) : m_form(form) { m_form->SuppressEvents = true; }
+        ~EventsSuppressed() { m_form->SuppressEvents = false; }
+
+    private:
+        TKelvaronForm *m_form;
+    };
 
     platform::Query *UserSet = nullptr;
     platform::Query *RelationSet = nullptr;

@@ -16,16 +16,6 @@ using platform::Query;
 
 namespace {
 
-// Sets a flag for a scope; cleared however the scope ends, so the window stays usable.
-class Raised
-{
-public:
-    explicit Raised(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~Raised() { m_flag = false; }
-
-private:
-    bool &m_flag;
-};
 
 void installText(Query *query, const QStringList &lines)
 {
@@ -91,7 +81,7 @@ void TKelvaronForm::ByRadioClick()
     // The master is positioned without a re-read per row passed; the detail is then re-read
     // once for the master's final row and positioned in turn.
     {
-        Raised suppress(SuppressEvents);
+        EventsSuppressed suppress(this);
         LocateName(MasterQuery, 0, byUser ? userName : relationName, false);
     }
     MasterQueryAfterScroll();
@@ -195,7 +185,7 @@ void TKelvaronForm::DBGridKeyDown(platform::DataGrid *Sender, int &Key, Qt::Keyb
     if (!letter || (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         return;
     {
-        Raised suppress(SuppressEvents);
+        EventsSuppressed suppress(this);
         LocateName(Sender->dataSet(), 0, QString(QChar(Key)), false);
         Key = 0;
     }

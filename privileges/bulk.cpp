@@ -14,15 +14,6 @@ using names::NameKind;
 
 namespace {
 
-class Raised
-{
-public:
-    explicit Raised(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~Raised() { m_flag = false; }
-
-private:
-    bool &m_flag;
-};
 
 // The entries of the copy dialog the user chose, in list order.
 QStringList chosenTargets()
@@ -98,9 +89,30 @@ void TKelvaronForm::saveFlags()
         DetailQuery->field(i)->Tag = DetailQuery->field(i)->asString().isEmpty() ? 0 : 1;
 }
 
+void TKelvaronForm::mirrorFlags(const QString &user, const QString &relation, bool savedFlags)
+{
+    auto held = [&](int i) {
+        const platform::Field *flag = DetailQuery->field(i);
+        return savedFlags ? flag->Tag == 1 : !flag->asString().isEmpty();
+    };
+    auto mirror = [&](int i) {
+        const QString &keyword = DetailQuery->field(i)->displayLabel;
+        if (held(i))
+            GrantPrivilege(user, relation, keyword);
+        else
+            RevokePrivilege(user, relation, keyword);
+    };
+    if (IsProcedure) {
+        mirror(5);
+        return;
+    }
+    for (int i = 1; i <= 4; ++i)
+        mirror(i);
+}
+
 void TKelvaronForm::candidateScan(DataSet *list, const QString &excluded)
 {
-    Raised suppress(SuppressEvents);
+    EventsSuppressed suppress(this);
     platform::Bookmark bookmark = list->getBookmark();
     disableList(list);
     list->first();
@@ -125,7 +137,7 @@ void TKelvaronForm::closingSteps()
 void TKelvaronForm::repositionUsers(const QString &name)
 {
     {
-        Raised suppress(SuppressEvents);
+        EventsSuppressed suppress(this);
         LocateName(UserSet, 0, name, true);
         UserSet->prior();
     }
@@ -157,22 +169,8 @@ void TKelvaronForm::UserCopyItemClick()
         const QString relation = RelationSet->field(0)->asString();
         if (showCopyForm(QStringLiteral("Copy the privileges of ") + source + QStringLiteral(" for ")
                          + relation + QStringLiteral(" to users:"))) {
-            for (const QString &target : chosenTargets()) {
-                if (IsProcedure) {
-                    if (DetailQuery->field(5)->Tag == 1)
-                        GrantPrivilege(target, relation, DetailQuery->field(5)->displayLabel);
-                    else
-                        RevokePrivilege(target, relation, DetailQuery->field(5)->displayLabel);
-                    continue;
-                }
-                for (int i = 1; i <= 4; ++i) {
-                    const platform::Field *flag = DetailQuery->field(i);
-                    if (flag->Tag == 1)
-                        GrantPrivilege(target, relation, flag->displayLabel);
-                    else
-                        RevokePrivilege(target, relation, flag->displayLabel);
-                }
-            }
+            for (const QString &target : chosenTargets())
+                mirrorFlags(target, relation, true);
         }
         closingSteps();
     });
@@ -185,7 +183,7 @@ void TKelvaronForm::TableCopyItemClick()
         CopyForm->CopyList->clear();
         QString source;
         {
-            Raised suppress(SuppressEvents);
+            EventsSuppressed suppress(this);
             source = RelationSet->field(0)->asString();
             if (IsProcedure) {
                 // Every stored procedure of the database, also those nobody holds a right on.
@@ -213,22 +211,8 @@ void TKelvaronForm::TableCopyItemClick()
         const QString user = UserSet->field(0)->asString();
         if (showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
                          + source + QStringLiteral(" to relations:"))) {
-            for (const QString &target : chosenTargets()) {
-                if (IsProcedure) {
-                    if (DetailQuery->field(5)->Tag == 1)
-                        GrantPrivilege(user, target, DetailQuery->field(5)->displayLabel);
-                    else
-                        RevokePrivilege(user, target, DetailQuery->field(5)->displayLabel);
-                    continue;
-                }
-                for (int i = 1; i <= 4; ++i) {
-                    const platform::Field *flag = DetailQuery->field(i);
-                    if (flag->Tag == 1)
-                        GrantPrivilege(user, target, flag->displayLabel);
-                    else
-                        RevokePrivilege(user, target, flag->displayLabel);
-                }
-            }
+            for (const QString &target : chosenTargets())
+                mirrorFlags(user, target, true);
         }
         closingSteps();
     });
@@ -255,22 +239,8 @@ void TKelvaronForm::AllCopyItemClick()
         RelationSet->first();
         while (!RelationSet->eof()) {
             const QString relation = RelationSet->field(0)->asString();
-            for (const QString &target : targets) {
-                if (IsProcedure) {
-                    if (DetailQuery->field(5)->asString() == QLatin1String("X"))
-                        GrantPrivilege(target, relation, DetailQuery->field(5)->displayLabel);
-                    else
-                        RevokePrivilege(target, relation, DetailQuery->field(5)->displayLabel);
-                    continue;
-                }
-                for (int i = 1; i <= 4; ++i) {
-                    const platform::Field *flag = DetailQuery->field(i);
-                    if (!flag->asString().isEmpty())
-                        GrantPrivilege(target, relation, flag->displayLabel);
-                    else
-                        RevokePrivilege(target, relation, flag->displayLabel);
-                }
-            }
+            for (const QString &target : targets)
+                mirrorFlags(target, relation, false);
             RelationSet->next();
         }
         RelationSet->gotoBookmark(bookmark);
@@ -292,7 +262,7 @@ void TKelvaronForm::AddNewItemClick()
     runRestoring([this, name] {
         GrantPrivilege(name, RelationSet->field(0)->asString(), QStringLiteral("SELECT"), NameKind::Typed);
         {
-            Raised suppress(SuppressEvents);
+            EventsSuppressed suppress(this);
             disableList(UserSet);
             UserSet->close();
             UserSet->open();
@@ -408,7 +378,7 @@ void TKelvaronForm::RemoveItemClick()
     if (answer == QMessageBox::Yes) {
         runRestoring([this] {
             {
-                Raised suppress(SuppressEvents);
+                EventsSuppressed suppress(this);
                 disableList(RelationSet);
                 RelationSet->first();
                 while (!RelationSet->eof()) {

@@ -15,6 +15,10 @@
 #include <QTest>
 #include <QToolButton>
 
+using testing::current;
+using testing::flags;
+using testing::moveTo;
+
 namespace {
 
 QString masterName()
@@ -27,24 +31,7 @@ QString detailName()
     return KelvaronForm->DetailQuery->field(0)->asString();
 }
 
-// The flags of the current detail row as one string, "-" for an empty flag.
-QString flags()
-{
-    QString out;
-    for (int i = 1; i <= 5; ++i) {
-        const QString v = KelvaronForm->DetailQuery->field(i)->asString();
-        out += v.isEmpty() ? QStringLiteral("-") : v;
-    }
-    return out;
-}
 
-void moveTo(platform::DataSet *dataSet, const QString &name)
-{
-    dataSet->first();
-    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
-        dataSet->next();
-    QCOMPARE(dataSet->field(0)->asString(), name);
-}
 
 void clickRow(platform::DataGrid *grid, int row, int column = 0)
 {

@@ -12,20 +12,13 @@
 #include <QRadioButton>
 #include <QTest>
 
+using testing::current;
+using testing::flags;
+using testing::moveTo;
+
 namespace {
 
-void moveTo(platform::DataSet *dataSet, const QString &name)
-{
-    dataSet->first();
-    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
-        dataSet->next();
-    QCOMPARE(dataSet->field(0)->asString(), name);
-}
 
-QString current(platform::DataSet *dataSet)
-{
-    return dataSet->field(0)->asString();
-}
 
 // What the copy dialog showed, and the answer the test gave it.
 struct CopyDialog

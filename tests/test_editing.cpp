@@ -12,25 +12,13 @@
 #include <QKeyEvent>
 #include <QTest>
 
+using testing::current;
+using testing::flags;
+using testing::moveTo;
+
 namespace {
 
-void moveTo(platform::DataSet *dataSet, const QString &name)
-{
-    dataSet->first();
-    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
-        dataSet->next();
-    QCOMPARE(dataSet->field(0)->asString(), name);
-}
 
-QString flags()
-{
-    QString out;
-    for (int i = 1; i <= 5; ++i) {
-        const QString v = KelvaronForm->DetailQuery->field(i)->asString();
-        out += v.isEmpty() ? QStringLiteral("-") : v;
-    }
-    return out;
-}
 
 QPoint cellCentre(platform::DataGrid *grid, int row, int column)
 {

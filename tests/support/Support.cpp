@@ -38,6 +38,29 @@ QStringList fixture()
     };
 }
 
+void moveTo(platform::DataSet *dataSet, const QString &name)
+{
+    dataSet->first();
+    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
+        dataSet->next();
+    QCOMPARE(dataSet->field(0)->asString(), name);
+}
+
+QString current(platform::DataSet *dataSet)
+{
+    return dataSet->field(0)->asString();
+}
+
+QString flags()
+{
+    QString out;
+    for (int i = 1; i <= 5; ++i) {
+        const QString v = KelvaronForm->DetailQuery->field(i)->asString();
+        out += v.isEmpty() ? QStringLiteral("-") : v;
+    }
+    return out;
+}
+
 // ---- Sandbox ------------------------------------------------------------------------------
 
 Sandbox::Sandbox()

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Connection.h"
+#include "platform/DataSet.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -19,6 +20,13 @@ namespace testing {
 // The small catalogue most tests start from. Users ALICE, FRED, "fred", PUBLIC and SYSDBA;
 // tables CUSTOMER, ORDERS, PARTS; view V_ORDERS; procedures ADD_ONE, GET_ONE.
 QStringList fixture();
+
+// Moves a dataset to the row holding name, walking from the first row.
+void moveTo(platform::DataSet *dataSet, const QString &name);
+// The name in a dataset's current row.
+QString current(platform::DataSet *dataSet);
+// The main window's current detail flags as one string, "-" for an empty flag ("S--D-").
+QString flags();
 
 class Sandbox
 {
