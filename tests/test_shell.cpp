@@ -156,6 +156,20 @@ void TestShell::initialState()
     QCOMPARE(form->DetailGrid->model()->columnCount(), 6);
     QCOMPARE(form->DetailGrid->popupMenu, form->EditMenu);
     QCOMPARE(form->MasterGrid->popupMenu, form->EditMenu);
+    // The flag columns: their fields, centred, bold fixed-pitch, each in its colour.
+    const QVector<platform::GridColumn> &columns = form->DetailGrid->gridModel()->columns();
+    const QStringList fields = {"RDB$RELATION_NAME", "PRIVSELECT", "PRIVUPDATE", "PRIVINSERT", "PRIVDELETE", "PRIVEXECUTE"};
+    const QColor colours[] = {{}, {128, 0, 128}, {0, 0, 128}, {0, 128, 0}, {128, 0, 0}, {0, 128, 128}};
+    for (int c = 0; c < 6; ++c) {
+        QCOMPARE(columns[c].fieldName, fields[c]);
+        if (c == 0)
+            continue;
+        QCOMPARE(*columns[c].colour, colours[c]);
+        QCOMPARE(columns[c].alignment, Qt::Alignment(Qt::AlignCenter));
+        QVERIFY(columns[c].font->bold());
+        QCOMPARE(columns[c].font->pixelSize(), 12);
+        QCOMPARE(form->DetailGrid->columnWidth(c), 16);
+    }
 
     QStringList captions;
     for (QAction *a : form->EditMenu->actions())
