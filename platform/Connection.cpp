@@ -52,6 +52,28 @@ template <typename F> auto guarded(F &&f) -> decltype(f())
     }
 }
 
+// Holds one reference to an interface of the client library and releases it at scope end.
+template <typename T> class Released
+{
+public:
+    explicit Released(T *p = nullptr) : m_p(p) {}
+    ~Released() { reset(); }
+    Released(const Released &) = delete;
+    Released &operator=(const Released &) = delete;
+    void reset(T *p = nullptr)
+    {
+        if (m_p)
+            m_p->release();
+        m_p = p;
+    }
+    void forget() { m_p = nullptr; }
+    T *get() const { return m_p; }
+    T *operator->() const { return m_p; }
+
+private:
+    T *m_p;
+};
+
 const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                   isc_tpb_rec_version, isc_tpb_nowait};
 
@@ -131,15 +153,15 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
         ResultSet result;
 
         // Every parameter travels as a UTF-8 VARCHAR of its own length.
-        IMessageMetadata *inMeta = nullptr;
+        Released<IMessageMetadata> inMeta;
         std::vector<unsigned char> inBuffer;
-        QList<QByteArray> encoded;
-        for (const QString &p : parameters)
-            encoded << p.toUtf8();
-        IMessageMetadata *declared = m_statement->getInputMetadata(st.get());
+        const Released<IMessageMetadata> declared(m_statement->getInputMetadata(st.get()));
         const unsigned inCount = declared->getCount(st.get());
         if (inCount > 0) {
-            IMetadataBuilder *builder = declared->getBuilder(st.get());
+            QList<QByteArray> encoded;
+            for (const QString &p : parameters)
+                encoded << p.toUtf8();
+            const Released<IMetadataBuilder> builder(declared->getBuilder(st.get()));
             for (unsigned i = 0; i < inCount; ++i) {
                 const int bytes = i < unsigned(encoded.size()) ? encoded[i].size() : 0;
                 builder->setType(st.get(), i, SQL_VARYING + 1);
@@ -147,54 +169,39 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
                 builder->setCharSet(st.get(), i, 4 /* UTF8 */);
                 builder->setScale(st.get(), i, 0);
             }
-            inMeta = builder->getMetadata(st.get());
-            builder->release();
+            inMeta.reset(builder->getMetadata(st.get()));
             inBuffer.assign(inMeta->getMessageLength(st.get()), 0);
             for (unsigned i = 0; i < inCount; ++i) {
                 unsigned char *data = inBuffer.data() + inMeta->getOffset(st.get(), i);
-                short *isNull = reinterpret_cast<short *>(inBuffer.data() + inMeta->getNullOffset(st.get(), i));
+                auto *isNull = reinterpret_cast<short *>(inBuffer.data() + inMeta->getNullOffset(st.get(), i));
                 if (i >= unsigned(encoded.size())) {
                     *isNull = -1;
                     continue;
                 }
-                const unsigned short n = static_cast<unsigned short>(encoded[i].size());
+                const auto n = static_cast<unsigned short>(encoded[i].size());
                 std::memcpy(data, &n, sizeof n);
                 std::memcpy(data + 2, encoded[i].constData(), n);
                 *isNull = 0;
             }
         }
-        declared->release();
 
-        IMessageMetadata *outMeta = m_statement->getOutputMetadata(st.get());
+        const Released<IMessageMetadata> outMeta(m_statement->getOutputMetadata(st.get()));
         const unsigned columns = outMeta->getCount(st.get());
         for (unsigned i = 0; i < columns; ++i)
             result.columns << QString::fromUtf8(outMeta->getAlias(st.get(), i));
         std::vector<unsigned char> row(outMeta->getMessageLength(st.get()));
 
-        IResultSet *cursor = nullptr;
-        try {
-            cursor = m_statement->openCursor(st.get(), m_connection->readTransaction(), inMeta,
-                                             inBuffer.empty() ? nullptr : inBuffer.data(),
-                                             outMeta, 0);
-            while (cursor->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
-                Row values(static_cast<int>(columns));
-                for (unsigned i = 0; i < columns; ++i)
-                    values[int(i)] = decodeColumn(row.data(), outMeta, i, st.get());
-                result.rows.push_back(std::move(values));
-            }
-            cursor->close(st.get());
-            cursor = nullptr;
-        } catch (...) {
-            if (cursor)
-                cursor->release();
-            outMeta->release();
-            if (inMeta)
-                inMeta->release();
-            throw;
+        Released<IResultSet> cursor(m_statement->openCursor(
+            st.get(), m_connection->readTransaction(), inMeta.get(),
+            inBuffer.empty() ? nullptr : inBuffer.data(), outMeta.get(), 0));
+        while (cursor->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
+            Row values(static_cast<int>(columns));
+            for (unsigned i = 0; i < columns; ++i)
+                values[int(i)] = decodeColumn(row.data(), outMeta.get(), i, st.get());
+            result.rows.push_back(std::move(values));
         }
-        outMeta->release();
-        if (inMeta)
-            inMeta->release();
+        cursor->close(st.get()); // releases the cursor on success
+        cursor.forget();
         return result;
     });
 }
