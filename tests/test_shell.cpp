@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +34,7 @@ private slots:
     void errorBoxText();
     void dispatchShowsErrorsAndSwallowsSilentAborts();
     void realErrorBox();
+    void realInputBox();
     void aboutDialog();
     void exitEndsTheProgram();
 };
@@ -261,6 +263,33 @@ void TestShell::realErrorBox()
     QCOMPARE(text, QStringLiteral("Something failed."));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, 1);
+}
+
+// The real input box, once: caption, prompt, an edit line of up to 255 characters.
+void TestShell::realInputBox()
+{
+    platform::Ui real;
+    for (bool ok : {true, false}) {
+        QString caption;
+        QString prompt;
+        int maxLength = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            caption = box->windowTitle();
+            prompt = box->findChild<QLabel *>()->text();
+            auto *edit = box->findChild<QLineEdit *>(QStringLiteral("InputEdit"));
+            maxLength = edit->maxLength();
+            QTest::keyClicks(edit, QStringLiteral("newbie"));
+            QTest::keyClick(edit, ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        QString value;
+        QCOMPARE(real.inputQuery(QStringLiteral("Add New User"), QStringLiteral("User Name"), value), ok);
+        QCOMPARE(caption, QStringLiteral("Add New User"));
+        QCOMPARE(prompt, QStringLiteral("User Name"));
+        QCOMPARE(maxLength, 255);
+        QCOMPARE(value, ok ? QStringLiteral("newbie") : QString());
+    }
 }
 
 void TestShell::aboutDialog()
