@@ -194,6 +194,8 @@ void TKelvaronForm::createControls()
     setTabOrder(DetailGrid, DBCombo);
     setTabOrder(DBCombo, ByUserRadio);
     setTabOrder(ByUserRadio, ByTableRadio);
+    setTabOrder(ByTableRadio, MasterNavigator);
+    setTabOrder(MasterNavigator, DetailNavigator);
 }
 
 void TKelvaronForm::createMenus()

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/DataSet.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -95,6 +96,48 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent)
         connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
         m_buttons[i] = b;
     }
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_focused = qBound(0, m_focused + (event->key() == Qt::Key_Left ? -1 : 1), 3);
+        update();
+        break;
+    case Qt::Key_Space:
+        if (m_buttons[m_focused]->isEnabled())
+            click(Button(m_focused));
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void Navigator::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    // The chosen button's focus frame, drawn over the buttons' own painting.
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    p.drawRect(m_buttons[m_focused]->geometry().adjusted(2, 2, -3, -3));
+}
+
+void Navigator::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Navigator::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void Navigator::resizeEvent(QResizeEvent *)

@@ -24,7 +24,8 @@ public:
 };
 
 // First, Prior, Next and Last for one dataset. All are disabled while the dataset is closed;
-// First and Prior at its beginning, Next and Last at its end.
+// First and Prior at its beginning, Next and Last at its end. The navigator is one stop in
+// the tab order: Left and Right choose a button, Space presses it.
 class Navigator : public QWidget
 {
     Q_OBJECT
@@ -36,8 +37,14 @@ public:
     DataSet *dataSet() const { return m_dataSet; }
     QToolButton *button(Button which) const { return m_buttons[which]; }
 
+    int focusedButton() const { return m_focused; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void updateButtons();
@@ -45,6 +52,7 @@ private:
 
     DataSet *m_dataSet = nullptr;
     QToolButton *m_buttons[4] = {};
+    int m_focused = First;
 };
 
 } // namespace platform

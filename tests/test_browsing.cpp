@@ -481,6 +481,14 @@ void TestBrowsing::navigatorsFollowTheirDataset()
     KelvaronForm->DetailNavigator->button(B::Last)->click();
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), KelvaronForm->DetailQuery->recordCount() - 1);
     QCOMPARE(detailName(), QStringLiteral("V_ORDERS"));
+
+    // From the keyboard: Left and Right choose a button, Space presses it.
+    nav->setFocus();
+    QTest::keyClick(nav, Qt::Key_Left); // from First: stays on First
+    QCOMPARE(nav->focusedButton(), int(B::First));
+    QTest::keyClick(nav, Qt::Key_Right);
+    QTest::keyClick(nav, Qt::Key_Space);
+    QCOMPARE(masterName(), QStringLiteral("SYSDBA"));
 }
 
 QTEST_MAIN(TestBrowsing)

@@ -190,13 +190,14 @@ void TestShell::initialState()
     // Tab order: the grids first, then the top bar.
     QWidget *w = form->MasterGrid;
     QStringList order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         order << w->objectName();
         w = w->nextInFocusChain();
         while (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
             w = w->nextInFocusChain();
     }
-    QCOMPARE(order, QStringList({"MasterGrid", "DetailGrid", "DBCombo", "ByUserRadio", "ByTableRadio"}));
+    QCOMPARE(order, QStringList({"MasterGrid", "DetailGrid", "DBCombo", "ByUserRadio", "ByTableRadio",
+                                 "MasterNavigator", "DetailNavigator"}));
 
     // Clicking a radio button without a connection changes neither captions nor lists.
     QTest::mouseClick(form->ByTableRadio, Qt::LeftButton);
