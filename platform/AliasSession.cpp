@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -35,12 +36,22 @@ QString AliasSession::Alias::value(const QString &key, bool *found) const
     return {};
 }
 
-// Read afresh on every request, as the engine does: an alias added while the program runs
-// is there the next time the list is asked for.
+// The file is read again whenever it changed, as the engine does: an alias added while the
+// program runs is there the next time the list is asked for, and filling the list reads the
+// file once, not once per alias.
 void AliasSession::load()
 {
+    const QString path = aliasFilePath();
+    const QFileInfo info(path);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (path == m_loadedPath && modified == m_loadedModified && size == m_loadedSize)
+        return;
+    m_loadedPath = path;
+    m_loadedModified = modified;
+    m_loadedSize = size;
     m_aliases.clear();
-    QFile file(aliasFilePath());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream in(&file);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -40,6 +41,10 @@ private:
     const Alias &find(const QString &alias);
 
     std::vector<Alias> m_aliases;
+    // What was read, so that the file is read again only when it changed.
+    QString m_loadedPath;
+    QDateTime m_loadedModified;
+    qint64 m_loadedSize = -1;
 };
 
 } // namespace platform

@@ -46,6 +46,7 @@ class TestBrowsing : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -81,6 +82,11 @@ void TestBrowsing::initTestCase()
     m_db = m_sandbox->createDatabase(QStringLiteral("browse.fdb"), testing::fixture());
     m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db},
                              {QStringLiteral("ELSEWHERE"), m_sandbox->path(QStringLiteral("no/such.fdb"))}});
+}
+
+void TestBrowsing::cleanupTestCase()
+{
+    delete m_sandbox;
 }
 
 void TestBrowsing::init()

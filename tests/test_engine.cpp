@@ -41,6 +41,7 @@ class TestEngine : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -85,6 +86,11 @@ void TestEngine::initTestCase()
     statements << QStringLiteral("CREATE TABLE EMPTY_NAMES (NAME VARCHAR(31))");
     m_db = m_sandbox->createDatabase(QStringLiteral("engine.fdb"), statements);
     m_sandbox->writeAliases({{QStringLiteral("ENGINE"), m_db}});
+}
+
+void TestEngine::cleanupTestCase()
+{
+    delete m_sandbox;
 }
 
 void TestEngine::init()

@@ -12,6 +12,7 @@ class TestServer : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void wrongPasswordIsRefused();
@@ -34,6 +35,11 @@ void TestServer::initTestCase()
     const QString file = m_sandbox->createDatabase(QStringLiteral("server.fdb"), testing::fixture());
     m_server = QStringLiteral("localhost/%1:%2").arg(port, file);
     m_sandbox->writeAliases({{QStringLiteral("SERVER"), m_server}});
+}
+
+void TestServer::cleanupTestCase()
+{
+    delete m_sandbox;
 }
 
 void TestServer::init()
