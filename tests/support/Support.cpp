@@ -193,6 +193,19 @@ QMessageBox::StandardButton ScriptedUi::messageBox(const QString &caption, const
     return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
 }
 
+// A question whose default is No is answered No unless the test scripted another answer.
+QMessageBox::StandardButton ScriptedUi::askDefaultNo(const QString &caption, const QString &text)
+{
+    boxes << Box{caption, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No};
+    return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+}
+
+bool ScriptedUi::progress(int done, int total)
+{
+    progressTotal = total;
+    return done != cancelBefore;
+}
+
 bool ScriptedUi::inputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     inputBoxes << qMakePair(caption, prompt);
