@@ -57,7 +57,7 @@ QString objectSql(const Row &row)
     const QString object = sqlName(row.relation, NameKind::Catalogue);
     if (row.procedure)
         return QStringLiteral("EXECUTE ON PROCEDURE ") + object;
-    QString privilege = keyword(row.code);
+    QString privilege = row.code == QLatin1Char('A') ? QStringLiteral("ALL") : keyword(row.code);
     if (!row.column.isEmpty())
         privilege += QStringLiteral(" (") + sqlName(row.column, NameKind::Catalogue) + QLatin1Char(')');
     return privilege + QStringLiteral(" ON ") + object;
@@ -124,6 +124,14 @@ void applyStep(Rows &rows, const Step &step)
         rows.push_back(s);
         return;
     }
+    if (s.code == QLatin1Char('A')) {
+        for (QChar code : QStringLiteral("SIUDR")) {
+            Step one = step;
+            one.row.code = code;
+            applyStep(rows, one);
+        }
+        return;
+    }
     bool took = false;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row &r) {
@@ -165,6 +173,21 @@ public:
         add(step);
     }
 
+    // A grant to a name as the user typed it; row holds the name as the server stores it.
+    void grantTyped(Row row, const QString &typed)
+    {
+        if (holdsPair(row))
+            return;
+        row.grantor = m_login.name;
+        Row sent = row;
+        sent.user = typed;
+        Step step;
+        step.kind = Step::Grant;
+        step.row = row;
+        step.sql = grantSql(sent, NameKind::Typed);
+        add(step);
+    }
+
     // Revokes every row the predicate picks, the whole relation's rows first.
     template <typename Pred> void revokeRows(Pred picks)
     {
@@ -189,6 +212,35 @@ public:
             step.sql = revokeSql(r, m_login);
             add(step);
         }
+    }
+
+    // Every row the holder has on the relation: one REVOKE ALL when the login granted them all
+    // (it takes every table privilege and its columns at once, and fails on a privilege that
+    // only somebody else granted), else row by row.
+    void revokeEverything(const QString &user, const QString &relation, bool procedure)
+    {
+        auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.procedure == procedure; };
+        Rows held;
+        for (const Row &r : m_state) {
+            if (picks(r))
+                held.push_back(r);
+        }
+        if (held.empty())
+            return;
+        const bool allOurs = std::all_of(held.begin(), held.end(), [&](const Row &r) { return r.grantor == m_login.name; });
+        if (procedure || !allOurs) {
+            revokeRows(picks);
+            return;
+        }
+        Row all = held.front();
+        all.code = QLatin1Char('A');
+        all.column.clear();
+        all.grantor = m_login.name;
+        Step step;
+        step.kind = Step::Revoke;
+        step.row = all;
+        step.sql = revokeSql(all, m_login);
+        add(step);
     }
 
 private:
@@ -460,7 +512,7 @@ Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &r
         if (picks(r))
             named.push_back(r);
     }
-    b.revokeRows(picks);
+    b.revokeEverything(user, relation, procedure);
     finish(b, rowsOnRelation, named);
     return b.plan();
 }
@@ -560,56 +612,40 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
 Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
             const QString &storedName, const Login &login)
 {
-    Rows oldPairs;
-    for (const Row &r : sorted(rows)) {
-        if (!heldBy(r, oldName))
-            continue;
-        auto it = std::find_if(oldPairs.begin(), oldPairs.end(), [&](const Row &p) { return p.samePair(r); });
-        if (it == oldPairs.end())
-            oldPairs.push_back(r);
-        else
-            it->grantOption = it->grantOption || r.grantOption;
-    }
-    std::vector<Step> grants;
-    Rows state = rows;
-    for (const Row &p : oldPairs) {
-        Row r = pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption);
-        if (std::any_of(state.begin(), state.end(), [&](const Row &s) { return s.samePair(r); }))
-            continue;
-        r.grantor = login.name;
-        Step step;
-        step.kind = Step::Grant;
-        step.row = r;
-        Row typed = r;
-        typed.user = newName;
-        step.sql = grantSql(typed, NameKind::Typed);
-        applyStep(state, step);
-        grants.push_back(step);
-    }
-    Builder revokes(state, login);
-    revokes.revokeRows([&](const Row &r) { return heldBy(r, oldName); });
-    Plan plan = revokes.plan();
-    plan.steps.insert(plan.steps.begin(), grants.begin(), grants.end());
+    Builder b(rows, login);
     Rows named;
-    for (const Row &r : rows) {
+    for (const Row &r : sorted(rows)) {
         if (heldBy(r, oldName))
             named.push_back(r);
     }
-    plan.onward = lost(rows, revokes.state(), named);
-    // What went with the old user's rows is given back, by the login, as each grantee held it.
-    Rows after = revokes.state();
-    for (const Row &r : plan.onward) {
-        Row again = r;
-        again.grantor = login.name;
-        if (std::any_of(after.begin(), after.end(), [&](const Row &s) { return s.samePair(again); }))
-            continue;
-        Step step;
-        step.kind = Step::Grant;
-        step.row = again;
-        step.sql = grantSql(again);
-        applyStep(after, step);
-        plan.steps.push_back(step);
+    // Relation by relation: the new name gains each pair the old user holds (with the grant
+    // option where any of his rows has it), then the old user loses every row there.
+    for (size_t i = 0; i < named.size();) {
+        const Row &first = named[i];
+        size_t end = i;
+        while (end < named.size() && sameObject(named[end], first))
+            ++end;
+        Rows pairs;
+        for (size_t k = i; k < end; ++k) {
+            const Row &r = named[k];
+            auto it = std::find_if(pairs.begin(), pairs.end(), [&](const Row &p) { return p.samePair(r); });
+            if (it == pairs.end())
+                pairs.push_back(r);
+            else
+                it->grantOption = it->grantOption || r.grantOption;
+        }
+        for (const Row &p : pairs)
+            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption),
+                         newName);
+        b.revokeEverything(oldName, first.relation, first.procedure);
+        i = end;
     }
+    const Rows onward = lost(rows, b.state(), named);
+    // What went with the old user's rows is given back, by the login, as each grantee held it.
+    for (const Row &r : onward)
+        b.grant(r);
+    Plan plan = b.plan();
+    plan.onward = onward;
     return plan;
 }
 
@@ -621,7 +657,9 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
         if (heldBy(r, user))
             named.push_back(r);
     }
-    b.revokeRows([&](const Row &r) { return heldBy(r, user); });
+    // A relation already done holds nothing of the user's any more.
+    for (const Row &r : sorted(named))
+        b.revokeEverything(user, r.relation, r.procedure);
     finish(b, rows, named);
     return b.plan();
 }

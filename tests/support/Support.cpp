@@ -262,7 +262,7 @@ Forms::Forms()
     LoginForm = new TLoginForm;
     TessmarkAboutForm = new TTessmarkAboutForm;
     QObject::connect(KelvaronForm->ChangeQuery, &platform::Query::executing, KelvaronForm,
-                     [this](const QString &statement) { statements << statement; });
+                     [this](const QString &statement) { statements << statement; if (qEnvironmentVariableIsSet("KV_DEBUG")) qDebug("SQL: %s", qPrintable(statement)); });
 }
 
 Forms::~Forms()
