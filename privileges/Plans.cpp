@@ -77,11 +77,12 @@ bool rowLess(const Row &a, const Row &b)
     return names::compare(a.grantor, b.grantor) < 0;
 }
 
-// Removes the rows a user held of a privilege he no longer holds at all, as granted on by
-// him, and onward again.
+// When a user loses a row of a privilege that carried the grant option and holds no row of
+// that privilege any more (any column, any grantor), the server removes what he granted on
+// with it, and onward again. A row without the grant option takes nothing with it.
 void cascade(Rows &rows, const Row &lostBy)
 {
-    if (lostBy.userKind != GranteeKind::User)
+    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption)
         return;
     const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
         return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
@@ -133,17 +134,22 @@ void applyStep(Rows &rows, const Step &step)
         return;
     }
     bool took = false;
+    bool withGrantOption = false;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row &r) {
                                   const bool taken = sameHolder(r, s) && sameObject(r, s) && r.code == s.code
                                                      && r.grantor == s.grantor
                                                      && (s.column.isEmpty() || r.column == s.column);
                                   took = took || taken;
+                                  withGrantOption = withGrantOption || (taken && r.grantOption);
                                   return taken;
                               }),
                rows.end());
-    if (took)
-        cascade(rows, s);
+    if (took) {
+        Row lostBy = s;
+        lostBy.grantOption = withGrantOption;
+        cascade(rows, lostBy);
+    }
 }
 
 // Builds a plan step by step while playing it on the rows, so that each decision sees what
@@ -243,16 +249,22 @@ public:
         add(step);
     }
 
+    // What the plan itself granted, whoever holds it.
+    const Rows &granted() const { return m_granted; }
+
 private:
     void add(const Step &step)
     {
         applyStep(m_state, step);
         m_plan.steps.push_back(step);
+        if (step.kind == Step::Grant)
+            m_granted.push_back(step.row);
     }
 
     Rows m_state;
     Login m_login;
     Plan m_plan;
+    Rows m_granted;
 };
 
 Rows sorted(Rows rows)
@@ -338,9 +350,13 @@ void mirror(Builder &b, const Rows &sourcePairs, const QString &target, GranteeK
     grantMissing(false);
 }
 
+// Whatever the plan would leave missing that it did not name: rows held before, and rows the
+// plan granted itself and then lost to one of its own revokes.
 void finish(Builder &b, const Rows &before, const Rows &named)
 {
-    b.plan().onward = lost(before, b.state(), named);
+    Rows intended = before;
+    intended.insert(intended.end(), b.granted().begin(), b.granted().end());
+    b.plan().onward = lost(intended, b.state(), named);
 }
 
 QSet<QString> relationsHeld(const Rows &rows, const QStringList &users, bool copiedOnly)
@@ -634,13 +650,21 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
             else
                 it->grantOption = it->grantOption || r.grantOption;
         }
+        // A login renaming itself loses its rows first: what it grants afterwards stays,
+        // while what it granted before would go with them.
+        const bool renamingLogin = oldName == login.name;
+        if (renamingLogin)
+            b.revokeEverything(oldName, first.relation, first.procedure);
         for (const Row &p : pairs)
             b.grantTyped(pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption),
                          newName);
-        b.revokeEverything(oldName, first.relation, first.procedure);
+        if (!renamingLogin)
+            b.revokeEverything(oldName, first.relation, first.procedure);
         i = end;
     }
-    const Rows onward = lost(rows, b.state(), named);
+    Rows intended = rows;
+    intended.insert(intended.end(), b.granted().begin(), b.granted().end());
+    const Rows onward = lost(intended, b.state(), named);
     // What went with the old user's rows is given back, by the login, as each grantee held it.
     for (const Row &r : onward)
         b.grant(r);

@@ -51,6 +51,9 @@ void TKelvaronForm::ByRadioClick()
     MasterLabel->setText(byUser ? QStringLiteral("Users") : QStringLiteral("Relations"));
     DetailLabel->setText(byUser ? QStringLiteral("Relations") : QStringLiteral("Users"));
 
+    // A switch lets go of the names kept after a change: each list shows what the server holds.
+    MasterQuery->forgetKeptName();
+    DetailQuery->forgetKeptName();
     DetailQuery->close();
     MasterQuery->close();
     PrivQuery->close();

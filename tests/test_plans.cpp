@@ -227,6 +227,8 @@ void TestPlans::playFollowsTheServersRules_data()
     QTest::newRow("the whole relation takes its columns, the revoker's only")
         << QStringList{"X T U SYSDBA", "X T U/NAME SYSDBA", "X T U/ID BOSS"} << "X T U SYSDBA"
         << QStringList{"X UPDATE (ID) on T by BOSS"};
+    QTest::newRow("a last row without the grant option takes nothing with it")
+        << QStringList{"X T S B", "Y T S X"} << "X T S B" << QStringList{"Y SELECT on T by X"};
     QTest::newRow("a cycle keeps itself")
         << QStringList{"B3 T S SYSDBA go", "W4 T S B3 go", "B3 T S W4"} << "B3 T S SYSDBA"
         << QStringList{"B3 SELECT on T by W4", "W4 SELECT on T by B3"};

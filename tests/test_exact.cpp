@@ -1,0 +1,650 @@
+// Commands change exactly what they name: the question about privileges given on to others,
+// the row acted on staying in its list, long commands with their progress and Cancel, and a
+// seeded model check of random commands through the real window.
+
+#include "forms/CopyPriv.h"
+#include "forms/PrivEdit.h"
+#include "support/Support.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using testing::current;
+using testing::flags;
+using testing::moveTo;
+
+namespace {
+
+// Every (grantee, relation, privilege, column) pair outside the system relations, as
+// "GRANTEE RELATION CODE[/COLUMN]".
+QSet<QString> pairs(const QString &database)
+{
+    testing::Check check(database);
+    QSet<QString> out;
+    for (const QString &line : check.rows(QStringLiteral(
+             "SELECT TRIM(P.RDB$USER) || ' ' || TRIM(P.RDB$RELATION_NAME) || ' ' || TRIM(P.RDB$PRIVILEGE) || "
+             "COALESCE('/' || TRIM(P.RDB$FIELD_NAME), '') FROM RDB$USER_PRIVILEGES P "
+             "WHERE P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS S "
+             "WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)")))
+        out.insert(line);
+    return out;
+}
+
+QString keywordCode(const QString &keyword)
+{
+    static const QMap<QString, QString> codes{{"SELECT", "S"}, {"UPDATE", "U"}, {"INSERT", "I"},
+                                              {"DELETE", "D"}, {"REFERENCES", "R"}, {"EXECUTE", "X"}};
+    return codes.value(keyword);
+}
+
+// The pairs a question lists: "This also removes privileges given on to others: A SELECT on T,
+// B UPDATE (NAME) on T.\n..."
+QSet<QString> listedPairs(const QString &question, int *more = nullptr)
+{
+    const QString prefix = QStringLiteral("This also removes privileges given on to others: ");
+    QString list = question.mid(prefix.size());
+    list = list.left(list.indexOf(QStringLiteral(".\n")));
+    static const QRegularExpression andMore(QStringLiteral(" and (\\d+) more$"));
+    const QRegularExpressionMatch m = andMore.match(list);
+    if (more)
+        *more = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (m.hasMatch())
+        list.chop(m.capturedLength());
+    QSet<QString> out;
+    for (const QString &item : list.split(QStringLiteral(", "))) {
+        // "<user> <KEYWORD>[ (<column>)] on <relation>"
+        const int on = item.lastIndexOf(QStringLiteral(" on "));
+        const QString relation = item.mid(on + 4);
+        const QString head = item.left(on);
+        const int space = head.indexOf(QLatin1Char(' '));
+        const QString user = head.left(space);
+        QString privilege = head.mid(space + 1);
+        QString column;
+        if (privilege.endsWith(QLatin1Char(')'))) {
+            const int open = privilege.indexOf(QStringLiteral(" ("));
+            column = privilege.mid(open + 2, privilege.size() - open - 3);
+            privilege = privilege.left(open);
+        }
+        out.insert(user + QLatin1Char(' ') + relation + QLatin1Char(' ') + keywordCode(privilege)
+                   + (column.isEmpty() ? QString() : QLatin1Char('/') + column));
+    }
+    return out;
+}
+
+QStringList sortedList(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list;
+}
+
+// Pairs of one grantee on one relation, and of a grantee anywhere.
+bool onRelation(const QString &pair, const QString &user, const QString &relation)
+{
+    const QStringList w = pair.split(QLatin1Char(' '));
+    return w[0] == user && w[1] == relation;
+}
+
+} // namespace
+
+class TestExact : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void onwardGrants_data();
+    void onwardGrants();
+    void renameGivesOnwardGrantsBack();
+    void renameOntoAHolder_data();
+    void renameOntoAHolder();
+    void togglePairs_data();
+    void togglePairs();
+    void updateColumnsNotCopied();
+    void longCommandProgressAndCancel();
+    void modelCheck();
+
+private:
+    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
+    void place(bool byUser, const QString &master, const QString &detail);
+    void key(int key);
+
+    testing::Sandbox *m_sandbox = nullptr;
+    testing::Forms *m_forms = nullptr;
+    QString m_db;
+};
+
+void TestExact::init()
+{
+    m_sandbox = new testing::Sandbox;
+    QStringList statements = testing::fixture();
+    statements << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON ORDERS TO MANAGER");
+    m_db = m_sandbox->createDatabase(QStringLiteral("exact.fdb"), statements);
+    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
+    m_forms = new testing::Forms;
+    m_forms->show();
+}
+
+void TestExact::cleanup()
+{
+    delete m_forms;
+    delete m_sandbox;
+}
+
+void TestExact::connectAs(const QString &user)
+{
+    m_forms->choose(QStringLiteral("TEST"), user);
+    QVERIFY(KelvaronForm->Database->connected());
+}
+
+void TestExact::place(bool byUser, const QString &master, const QString &detail)
+{
+    (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
+    moveTo(KelvaronForm->MasterQuery, master);
+    moveTo(KelvaronForm->DetailQuery, detail);
+}
+
+void TestExact::key(int key)
+{
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
+}
+
+void TestExact::onwardGrants_data()
+{
+    QTest::addColumn<QStringList>("setup"); // "<login>: <statement>"
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("listed"); // empty: no question
+    QTest::addColumn<QStringList>("statements");
+
+    QTest::newRow("the owner's own privilege") << QStringList{} << true << "SYSDBA" << "CUSTOMER" << int(Qt::Key_S)
+                                               << QStringList{"ALICE CUSTOMER S", "FRED CUSTOMER S"}
+                                               << QStringList{"REVOKE SELECT ON CUSTOMER FROM SYSDBA"};
+    const QStringList chain{"SYSDBA: GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION",
+                            "BOSS: GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION",
+                            "WORKER: GRANT SELECT ON PARTS TO W3"};
+    QTest::newRow("an onward grant two levels deep") << chain << false << "BOSS" << "PARTS" << int(Qt::Key_S)
+                                                     << QStringList{"W3 PARTS S", "WORKER PARTS S"}
+                                                     << QStringList{"REVOKE SELECT ON PARTS FROM BOSS"};
+    QTest::newRow("a holder with the grant option from two grantors")
+        << QStringList{"SYSDBA: GRANT SELECT ON ORDERS TO BOSS WITH GRANT OPTION",
+                       "SYSDBA: GRANT SELECT ON ORDERS TO CAROL WITH GRANT OPTION",
+                       "CAROL: GRANT SELECT ON ORDERS TO BOSS WITH GRANT OPTION", "BOSS: GRANT SELECT ON ORDERS TO WORKER"}
+        << true << "BOSS" << "ORDERS" << int(Qt::Key_R) << QStringList{"WORKER ORDERS S"}
+        << QStringList{"REVOKE SELECT ON ORDERS FROM BOSS GRANTED BY CAROL", "REVOKE SELECT ON ORDERS FROM BOSS"};
+    QTest::newRow("a revoke with no onward grants") << QStringList{} << true << "FRED" << "CUSTOMER" << int(Qt::Key_D)
+                                                    << QStringList{} << QStringList{"REVOKE DELETE ON CUSTOMER FROM FRED"};
+}
+
+// Each case twice: No sends nothing; Yes takes exactly what the command names and what the
+// question listed.
+void TestExact::onwardGrants()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, byUser);
+    QFETCH(QString, user);
+    QFETCH(QString, relation);
+    QFETCH(int, key);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, statements);
+    for (const QString &line : setup) {
+        const int colon = line.indexOf(QStringLiteral(": "));
+        testing::Check(m_db, line.left(colon)).execute(line.mid(colon + 2));
+    }
+    const QSet<QString> before = pairs(m_db);
+    connectAs();
+    for (const bool yes : {false, true}) {
+        place(byUser, byUser ? user : relation, byUser ? relation : user);
+        m_forms->ui.boxes.clear();
+        m_forms->statements.clear();
+        m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        TestExact::key(key);
+        if (listed.isEmpty()) {
+            QVERIFY(m_forms->ui.boxes.isEmpty());
+        } else {
+            QCOMPARE(m_forms->ui.boxes.size(), 1);
+            const testing::Box &box = m_forms->ui.boxes[0];
+            QCOMPARE(box.caption, QStringLiteral("Kelvaron"));
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+            QVERIFY2(box.text.endsWith(QStringLiteral("\n\nGo on?")), qPrintable(box.text));
+            QCOMPARE(sortedList(listedPairs(box.text)), listed);
+        }
+        if (!yes && !listed.isEmpty()) {
+            QVERIFY(m_forms->statements.isEmpty());
+            QCOMPARE(pairs(m_db), before);
+            continue;
+        }
+        QCOMPARE(m_forms->statements, statements);
+        QSet<QString> expected = before;
+        for (const QString &pair : before) {
+            const QString code = pair.split(QLatin1Char(' '))[2].left(1);
+            const bool named = onRelation(pair, user, relation)
+                               && (key == Qt::Key_R || code == QString(QChar(key)));
+            if (named || listed.contains(pair))
+                expected.remove(pair);
+        }
+        QCOMPARE(sortedList(pairs(m_db)), sortedList(expected));
+        // The row acted on is still current, with its flags re-read.
+        QCOMPARE(current(KelvaronForm->userSet()), user);
+        QCOMPARE(current(KelvaronForm->relationSet()), relation);
+        break;
+    }
+}
+
+void TestExact::renameGivesOnwardGrantsBack()
+{
+    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
+    testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"));
+    testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON PARTS TO W3"));
+    const QSet<QString> before = pairs(m_db);
+    connectAs();
+    place(true, QStringLiteral("BOSS"), QStringLiteral("PARTS"));
+    m_forms->ui.inputs << QStringLiteral("chief");
+    m_forms->ui.answers << QMessageBox::Yes;
+    KelvaronForm->RenameItem->trigger();
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].text,
+             QStringLiteral("This also removes privileges given on to others: W3 SELECT on PARTS, WORKER SELECT on PARTS.\n"
+                            "They will be granted again by SYSDBA.\n\nGo on?"));
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION",
+                                               "REVOKE ALL ON PARTS FROM BOSS", "GRANT SELECT ON PARTS TO W3",
+                                               "GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"}));
+    QSet<QString> expected = before;
+    expected.remove(QStringLiteral("BOSS PARTS S"));
+    expected.insert(QStringLiteral("CHIEF PARTS S"));
+    QCOMPARE(sortedList(pairs(m_db)), sortedList(expected));
+    testing::Check check(m_db);
+    QCOMPARE(check.rows(QStringLiteral("SELECT TRIM(RDB$GRANTOR) || RDB$GRANT_OPTION FROM RDB$USER_PRIVILEGES "
+                                       "WHERE RDB$USER = 'WORKER' AND RDB$RELATION_NAME = 'PARTS'")),
+             QStringList{"SYSDBA1"});
+}
+
+void TestExact::renameOntoAHolder_data()
+{
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("a delimited name onto its upper-case namesake")
+        << "fred" << "fred" << "FRED already holds privileges. Move the privileges of fred to FRED and keep both?";
+    QTest::newRow("a user onto another") << "FRED" << "Alice"
+                                         << "ALICE already holds privileges. Move the privileges of FRED to ALICE and keep both?";
+}
+
+void TestExact::renameOntoAHolder()
+{
+    QFETCH(QString, old);
+    QFETCH(QString, typed);
+    QFETCH(QString, question);
+    const QSet<QString> before = pairs(m_db);
+    connectAs();
+    moveTo(KelvaronForm->MasterQuery, old);
+    for (const bool yes : {false, true}) {
+        m_forms->ui.boxes.clear();
+        m_forms->ui.inputs << typed;
+        m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        KelvaronForm->RenameItem->trigger();
+        QCOMPARE(m_forms->ui.boxes.size(), 1);
+        QCOMPARE(m_forms->ui.boxes[0].text, question);
+        QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        if (!yes) {
+            QVERIFY(m_forms->statements.isEmpty());
+            QCOMPARE(pairs(m_db), before);
+        }
+    }
+    // Both names' privileges now belong to the one name.
+    QSet<QString> expected;
+    const QString stored = typed.toUpper();
+    for (const QString &pair : before) {
+        QStringList w = pair.split(QLatin1Char(' '));
+        if (w[0] == old)
+            w[0] = stored;
+        expected.insert(w.join(QLatin1Char(' ')));
+    }
+    QCOMPARE(sortedList(pairs(m_db)), sortedList(expected));
+}
+
+void TestExact::togglePairs_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("flagsAfter");
+    for (const bool byUser : {true, false}) {
+        const char *mode = byUser ? "by user" : "by relation";
+        // "fred" alone holds anything on PARTS, FRED alone on GET_ONE: either row leaves its
+        // list when the privilege goes.
+        QTest::addRow("%s, table, Ctrl+S twice", mode)
+            << byUser << "fred" << "PARTS" << int(Qt::Key_S) << int(Qt::Key_S)
+            << QStringList{"REVOKE SELECT ON PARTS FROM \"fred\"", "GRANT SELECT ON PARTS TO \"fred\""} << "S----";
+        QTest::addRow("%s, table, Ctrl+R then Ctrl+G", mode)
+            << byUser << "fred" << "PARTS" << int(Qt::Key_R) << int(Qt::Key_G)
+            << QStringList{"REVOKE ALL ON PARTS FROM \"fred\"", "GRANT ALL ON PARTS TO \"fred\""} << "SUID-";
+        QTest::addRow("%s, procedure, Ctrl+X twice", mode)
+            << byUser << "FRED" << "GET_ONE" << int(Qt::Key_X) << int(Qt::Key_X)
+            << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED"}
+            << "----X";
+        QTest::addRow("%s, procedure, Ctrl+R then Ctrl+G", mode)
+            << byUser << "FRED" << "GET_ONE" << int(Qt::Key_R) << int(Qt::Key_G)
+            << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED"}
+            << "----X";
+    }
+}
+
+// The row acted on stays in its list, with empty flags, so the next key acts on it again.
+void TestExact::togglePairs()
+{
+    QFETCH(bool, byUser);
+    QFETCH(QString, user);
+    QFETCH(QString, relation);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QStringList, statements);
+    QFETCH(QString, flagsAfter);
+    connectAs();
+    place(byUser, byUser ? user : relation, byUser ? relation : user);
+    key(first);
+    QCOMPARE(current(KelvaronForm->userSet()), user);
+    QCOMPARE(current(KelvaronForm->relationSet()), relation);
+    QCOMPARE(flags(), QStringLiteral("-----"));
+    key(second);
+    QCOMPARE(m_forms->statements, statements);
+    QCOMPARE(current(KelvaronForm->userSet()), user);
+    QCOMPARE(current(KelvaronForm->relationSet()), relation);
+    QCOMPARE(flags(), flagsAfter);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    // Moving the list off the row lets it go at the next re-read.
+    if (flagsAfter == QLatin1String("-----"))
+        return;
+    KelvaronForm->DetailQuery->first();
+    KelvaronForm->MasterQuery->first();
+}
+
+void TestExact::updateColumnsNotCopied()
+{
+    testing::Check sysdba(m_db);
+    sysdba.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO FRED"));
+    sysdba.execute(QStringLiteral("GRANT UPDATE ON PARTS TO FRED"));
+    connectAs();
+    place(true, QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
+    m_forms->ui.onModal = [](QDialog *dialog) {
+        if (dialog != CopyForm)
+            return int(QDialog::Accepted);
+        for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
+            QListWidgetItem *item = CopyForm->CopyList->item(i);
+            item->setSelected(item->text() == QLatin1String("PARTS") || item->text() == QLatin1String("ORDERS"));
+        }
+        CopyForm->OKButton->click();
+        return CopyForm->result();
+    };
+    KelvaronForm->TableCopyItem->trigger();
+    // ORDERS has no NAME column: its UPDATE is left as it is; PARTS neither.
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON ORDERS TO FRED", "GRANT DELETE ON ORDERS TO FRED",
+                                               "GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED"}));
+    QCOMPARE(m_forms->ui.texts(), QStringList{"UPDATE (NAME) was not copied to: ORDERS, PARTS."});
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Information);
+    QVERIFY(pairs(m_db).contains(QStringLiteral("FRED PARTS U")));
+}
+
+// More than a hundred statements: the progress is asked about before each; Cancel rolls back.
+void TestExact::longCommandProgressAndCancel()
+{
+    QStringList tables;
+    {
+        testing::Check sysdba(m_db);
+        for (int i = 0; i < 60; ++i) {
+            const QString table = QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0'));
+            sysdba.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(table));
+            sysdba.execute(QStringLiteral("GRANT SELECT, DELETE ON %1 TO BIG").arg(table));
+        }
+    }
+    const QSet<QString> before = pairs(m_db);
+    connectAs();
+    place(true, QStringLiteral("BIG"), QStringLiteral("T00"));
+    m_forms->ui.cancelBefore = 50;
+    m_forms->ui.inputs << QStringLiteral("COPY1");
+    KelvaronForm->CopyNewAllItem->trigger();
+    QCOMPARE(m_forms->ui.progressTotal, 120);
+    QVERIFY(m_forms->ui.progressEnded);
+    QCOMPARE(m_forms->statements.size(), 50);
+    QCOMPARE(pairs(m_db), before);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+    // Not cancelled: every statement, committed once.
+    m_forms->ui.cancelBefore = -1;
+    m_forms->statements.clear();
+    m_forms->ui.inputs << QStringLiteral("COPY1");
+    KelvaronForm->CopyNewAllItem->trigger();
+    QCOMPARE(m_forms->statements.size(), 120);
+    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("COPY1")).size(), 60);
+}
+
+// Random commands through the real window on a small catalogue. After each, every grantee's
+// pairs equal a model that applies what the command names and, after a Yes, removes exactly
+// the pairs the question listed (rename gives them back). KELVARON_SEED replays a seed;
+// KELVARON_MODEL_COMMANDS sets the count.
+void TestExact::modelCheck()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("KELVARON_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("KELVARON_SEED"))
+                             : QRandomGenerator::global()->generate();
+    const int commands = qEnvironmentVariableIsSet("KELVARON_MODEL_COMMANDS")
+                             ? qEnvironmentVariableIntValue("KELVARON_MODEL_COMMANDS")
+                             : 300;
+    qInfo("model check: KELVARON_SEED=%u, %d commands", seed, commands);
+    QRandomGenerator random(seed);
+    {
+        testing::Check sysdba(m_db);
+        for (const char *s : {"GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION",
+                              "GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION",
+                              "GRANT REFERENCES (ID) ON ORDERS TO ALICE", "GRANT EXECUTE ON PROCEDURE GET_ONE TO MANAGER",
+                              "GRANT SELECT ON V_ORDERS TO PUBLIC", "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"})
+            sysdba.execute(QLatin1String(s));
+        testing::Check boss(m_db, QStringLiteral("BOSS"));
+        boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
+        boss.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO \"fred\""));
+        testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
+    }
+    connectAs();
+    const QStringList userKeys{"S", "U", "I", "D", "X", "G", "R"};
+    int fresh = 0;
+    int acted = 0;
+    auto isSystem = [](const QString &relation) {
+        return relation.startsWith(QStringLiteral("RDB$")) || relation.startsWith(QStringLiteral("MON$"))
+               || relation.startsWith(QStringLiteral("SEC$"));
+    };
+    for (int n = 0; n < commands; ++n) {
+        const bool byUser = random.bounded(2) == 0;
+        (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
+        // A random row of each list; system relations are no command's business.
+        for (platform::Query *list : {KelvaronForm->MasterQuery, KelvaronForm->DetailQuery}) {
+            QList<int> rows;
+            for (int r = 0; r < list->recordCount(); ++r) {
+                if (!isSystem(list->valueAt(r, 0)))
+                    rows << r;
+            }
+            if (!rows.isEmpty())
+                list->moveTo(rows[random.bounded(rows.size())]);
+        }
+        const QString user = current(KelvaronForm->userSet());
+        const QString relation = current(KelvaronForm->relationSet());
+        const bool procedure = KelvaronForm->isProcedure();
+        if (isSystem(relation))
+            continue;
+        ++acted;
+        const QSet<QString> before = pairs(m_db);
+        const bool yes = random.bounded(4) != 0;
+        m_forms->ui.boxes.clear();
+        m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        m_forms->statements.clear();
+
+        QSet<QString> model = before;
+        auto dropWhere = [&](const std::function<bool(const QStringList &)> &picks) {
+            for (const QString &p : before) {
+                if (picks(p.split(QLatin1Char(' '))))
+                    model.remove(p);
+            }
+        };
+        auto copiedCodes = [](bool proc) { return proc ? QStringLiteral("X") : QStringLiteral("SUID"); };
+        auto isProcedure = [&](const QString &rel) { return rel.endsWith(QStringLiteral("_ONE")); };
+        bool regrants = false;
+        QString what;
+        int pick = random.bounded(10);
+        // The login removing or renaming itself takes nearly everything with it (the question
+        // says so); the walk goes on with a toggle instead so that the catalogue stays rich.
+        if ((pick == 6 || pick == 7) && user == QLatin1String("SYSDBA"))
+            pick = 0;
+        if (pick < 6) {
+            const QString k = userKeys[random.bounded(userKeys.size())];
+            what = QStringLiteral("Ctrl+") + k;
+            key(Qt::Key_A + (k.front().unicode() - 'A'));
+            const QString code = k;
+            const bool applies = (code == QLatin1String("X")) == procedure;
+            if (code == QLatin1String("G")) {
+                for (QChar c : procedure ? QStringLiteral("X") : QStringLiteral("SUIDR"))
+                    model.insert(user + QLatin1Char(' ') + relation + QLatin1Char(' ') + c);
+            } else if (code == QLatin1String("R")) {
+                dropWhere([&](const QStringList &w) { return w[0] == user && w[1] == relation; });
+            } else if (applies) {
+                bool held = false;
+                for (const QString &p : before) {
+                    const QStringList w = p.split(QLatin1Char(' '));
+                    held = held || (w[0] == user && w[1] == relation && w[2].left(1) == code);
+                }
+                if (held)
+                    dropWhere([&](const QStringList &w) { return w[0] == user && w[1] == relation && w[2].left(1) == code; });
+                else
+                    model.insert(user + QLatin1Char(' ') + relation + QLatin1Char(' ') + code);
+            }
+        } else if (pick == 6) {
+            what = QStringLiteral("remove");
+            m_forms->ui.answers.prepend(QMessageBox::Yes);
+            KelvaronForm->RemoveItem->trigger();
+            dropWhere([&](const QStringList &w) { return w[0] == user; });
+        } else if (pick == 7) {
+            const QString name = QStringLiteral("NEW%1").arg(++fresh);
+            what = QStringLiteral("rename to ") + name;
+            m_forms->ui.inputs << name;
+            KelvaronForm->RenameItem->trigger();
+            regrants = true;
+            for (const QString &p : before) {
+                QStringList w = p.split(QLatin1Char(' '));
+                if (w[0] != user)
+                    continue;
+                model.remove(p);
+                w[0] = name;
+                model.insert(w.join(QLatin1Char(' ')));
+            }
+        } else if (pick == 8) {
+            QStringList targets;
+            const QStringList everyone = [&] {
+                QStringList all;
+                for (int r = 0; r < KelvaronForm->userSet()->recordCount(); ++r)
+                    all << KelvaronForm->userSet()->valueAt(r, 0);
+                return all;
+            }();
+            for (const QString &u : everyone) {
+                if (u != user && random.bounded(3) == 0)
+                    targets << u;
+            }
+            if (targets.isEmpty())
+                continue;
+            const bool all = byUser && random.bounded(2) == 0;
+            what = (all ? QStringLiteral("copy all to ") : QStringLiteral("copy to ")) + targets.join(QLatin1Char(','));
+            m_forms->ui.onModal = [targets](QDialog *dialog) {
+                if (dialog != CopyForm)
+                    return int(QDialog::Accepted);
+                for (int i = 0; i < CopyForm->CopyList->count(); ++i)
+                    CopyForm->CopyList->item(i)->setSelected(targets.contains(CopyForm->CopyList->item(i)->text()));
+                CopyForm->OKButton->click();
+                return CopyForm->result();
+            };
+            (all ? KelvaronForm->AllCopyItem : KelvaronForm->UserCopyItem)->trigger();
+            m_forms->ui.onModal = nullptr;
+            QSet<QString> relations;
+            if (all) {
+                for (const QString &p : before) {
+                    const QStringList w = p.split(QLatin1Char(' '));
+                    if ((w[0] == user || targets.contains(w[0])) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
+                        relations.insert(w[1]);
+                }
+            } else {
+                relations.insert(relation);
+            }
+            for (const QString &rel : relations) {
+                const QString codes = copiedCodes(isProcedure(rel));
+                dropWhere([&](const QStringList &w) {
+                    return targets.contains(w[0]) && w[1] == rel && codes.contains(w[2].left(1));
+                });
+                for (const QString &p : before) {
+                    const QStringList w = p.split(QLatin1Char(' '));
+                    if (w[0] == user && w[1] == rel && codes.contains(w[2].left(1))) {
+                        for (const QString &t : targets)
+                            model.insert(t + QLatin1Char(' ') + w[1] + QLatin1Char(' ') + w[2]);
+                    }
+                }
+            }
+        } else {
+            const QString name = QStringLiteral("NEW%1").arg(++fresh);
+            const bool all = random.bounded(2) == 0;
+            what = (all ? QStringLiteral("copy all to new ") : QStringLiteral("copy to new ")) + name;
+            m_forms->ui.inputs << name;
+            (all ? KelvaronForm->CopyNewAllItem : KelvaronForm->CopyNewItem)->trigger();
+            for (const QString &p : before) {
+                const QStringList w = p.split(QLatin1Char(' '));
+                if (w[0] == user && (all || w[1] == relation) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
+                    model.insert(name + QLatin1Char(' ') + w[1] + QLatin1Char(' ') + w[2]);
+            }
+        }
+
+        QString question;
+        for (const testing::Box &box : m_forms->ui.boxes) {
+            if (box.text.startsWith(QStringLiteral("This also removes")))
+                question = box.text;
+            else if (box.text != QLatin1String("Remove ALL privileges for this user?"))
+                QFAIL(qPrintable(QStringLiteral("seed %1, command %2 (%3 on %4/%5): unexpected box: %6")
+                                     .arg(seed).arg(n).arg(what, user, relation, box.text)));
+        }
+        const QSet<QString> after = pairs(m_db);
+        int more = 0;
+        const QSet<QString> listed = question.isEmpty() ? QSet<QString>() : listedPairs(question, &more);
+        if (!question.isEmpty() && !yes) {
+            model = before;
+        } else if (!question.isEmpty() && !regrants) {
+            model -= listed;
+            // Past the first ten the question only counts them: as many more went, no other.
+            QSet<QString> beyond;
+            for (const QString &p : model - after) {
+                if (!p.startsWith(user + QLatin1Char(' ')))
+                    beyond.insert(p);
+            }
+            QCOMPARE(beyond.size(), more);
+            model -= beyond;
+        }
+        const QStringList actual = sortedList(after);
+        const QStringList expected = sortedList(model);
+        if (actual != expected) {
+            qWarning("seed %u, command %d: %s with %s on %s (%s); question: %s\nstatements: %s", seed, n, qPrintable(what),
+                     qPrintable(user), qPrintable(relation), byUser ? "by user" : "by relation", qPrintable(question),
+                     qPrintable(m_forms->statements.join(QStringLiteral("; "))));
+            qWarning("before: %s\nafter: %s", qPrintable(sortedList(before).join(QStringLiteral(", "))),
+                     qPrintable(actual.join(QStringLiteral(", "))));
+            QCOMPARE(actual, expected);
+        }
+    }
+    qInfo("model check: %d commands acted on the catalogue", acted);
+}
+
+QTEST_MAIN(TestExact)
+#include "test_exact.moc"
