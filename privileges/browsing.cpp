@@ -50,6 +50,7 @@ void TKelvaronForm::ByRadioClick()
     RelationSet = byUser ? DetailQuery : MasterQuery;
     MasterLabel->setText(byUser ? QStringLiteral("Users") : QStringLiteral("Relations"));
     DetailLabel->setText(byUser ? QStringLiteral("Relations") : QStringLiteral("Users"));
+    nameListsAfterCaptions();
 
     DetailQuery->close();
     MasterQuery->close();
