@@ -101,6 +101,7 @@ void TKelvaronForm::createControls()
     DBCombo->setGeometry(59, 1, 138, 21);
     DBCombo->setEditable(false);
     DBCombo->setCurrentIndex(-1);
+    DBCombo->setAccessibleName(QStringLiteral("Database"));
 
     ByUserRadio = new QRadioButton(QStringLiteral("By User"), Panel1);
     ByUserRadio->setObjectName(QStringLiteral("ByUserRadio"));
@@ -181,6 +182,11 @@ void TKelvaronForm::createControls()
     for (const auto &[name, colour] : flags) {
         platform::GridColumn c;
         c.fieldName = QLatin1String(name);
+        // A flag is one letter on the screen; read aloud it says what it means.
+        const QString keyword = DetailQuery->findField(c.fieldName)->displayLabel;
+        c.accessibleText = [keyword](const QString &value) {
+            return keyword + (value.isEmpty() ? QStringLiteral(" not granted") : QStringLiteral(" granted"));
+        };
         c.alignment = Qt::AlignCenter;
         c.font = flagFont;
         c.colour = colour;
@@ -189,6 +195,7 @@ void TKelvaronForm::createControls()
     }
     DetailGrid->setColumns(columns);
     DetailGrid->setDataSet(DetailQuery);
+    nameListsAfterCaptions();
 
     setTabOrder(MasterGrid, DetailGrid);
     setTabOrder(DetailGrid, DBCombo);
@@ -196,6 +203,23 @@ void TKelvaronForm::createControls()
     setTabOrder(ByUserRadio, ByTableRadio);
     setTabOrder(ByTableRadio, MasterNavigator);
     setTabOrder(MasterNavigator, DetailNavigator);
+}
+
+// The lists and their navigators are known to assistive technology by the captions above
+// them, which change with the view mode.
+void TKelvaronForm::nameListsAfterCaptions()
+{
+    const std::pair<QLabel *, std::pair<platform::DataGrid *, platform::Navigator *>> lists[] = {
+        {MasterLabel, {MasterGrid, MasterNavigator}},
+        {DetailLabel, {DetailGrid, DetailNavigator}},
+    };
+    for (const auto &[caption, controls] : lists) {
+        const QString plural = caption->text();
+        const QString one = plural.chopped(1).toLower(); // "Users": "user"
+        controls.first->setAccessibleName(plural + QStringLiteral(" list"));
+        controls.second->setAccessibleName(plural + QStringLiteral(" navigator"));
+        controls.second->setRecordName(one);
+    }
 }
 
 void TKelvaronForm::createMenus()

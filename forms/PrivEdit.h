@@ -132,6 +132,7 @@ private:
     void createMenus();
     void createDatabase();
     void wireEvents();
+    void nameListsAfterCaptions();
 
     // Private operations.
     void CheckProcedure();

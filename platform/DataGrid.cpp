@@ -70,6 +70,10 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return column.font ? QVariant(*column.font) : QVariant();
     case Qt::ForegroundRole:
         return column.colour ? QVariant(*column.colour) : QVariant();
+    case Qt::AccessibleTextRole:
+        if (column.accessibleText)
+            return column.accessibleText(m_dataSet->valueAt(index.row(), fieldIndex(index.column())));
+        return {};
     default:
         return {};
     }

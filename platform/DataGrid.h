@@ -21,6 +21,9 @@ struct GridColumn
     std::optional<QFont> font; // the grid's font when unset
     std::optional<QColor> colour;
     int width = 64;
+    // What assistive technology reads for a cell, from the cell's value; the value itself
+    // when unset.
+    std::function<QString(const QString &value)> accessibleText;
 };
 
 // Shows a dataset in a view. Reads values straight from the dataset's buffer; the dataset's

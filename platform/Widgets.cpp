@@ -43,6 +43,13 @@ void PictureButton::setGlyph(const QPixmap &bothImages)
     setIconSize(QSize(side, side));
 }
 
+bool PictureButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QToolButton::event(event);
+}
+
 namespace {
 
 // The navigator's arrows: a bar at the end for First and Last, a triangle for each.
@@ -97,6 +104,13 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent)
         m_buttons[i] = b;
     }
     setFocusPolicy(Qt::TabFocus);
+}
+
+void Navigator::setRecordName(const QString &name)
+{
+    static const char *verbs[] = {"First", "Prior", "Next", "Last"};
+    for (int i = 0; i < 4; ++i)
+        m_buttons[i]->setAccessibleName(QLatin1String(verbs[i]) + QLatin1Char(' ') + name);
 }
 
 void Navigator::keyPressEvent(QKeyEvent *event)

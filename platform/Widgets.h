@@ -14,13 +14,17 @@ QFont defaultFont(int pixelSize = 11);
 QFont fixedFont(int pixelSize, bool bold);
 
 // A flat button showing only a picture: one bitmap holding the normal image and its greyed
-// variant side by side (each square), with a tooltip.
+// variant side by side (each square), with a tooltip. Having no caption, it is known to
+// assistive technology by its tooltip.
 class PictureButton : public QToolButton
 {
     Q_OBJECT
 public:
     explicit PictureButton(QWidget *parent = nullptr);
     void setGlyph(const QPixmap &bothImages);
+
+protected:
+    bool event(QEvent *event) override;
 };
 
 // First, Prior, Next and Last for one dataset. All are disabled while the dataset is closed;
@@ -36,6 +40,9 @@ public:
     void setDataSet(DataSet *dataSet);
     DataSet *dataSet() const { return m_dataSet; }
     QToolButton *button(Button which) const { return m_buttons[which]; }
+    // What one record is called ("user"): the buttons are known to assistive technology as
+    // "First user", "Prior user", "Next user" and "Last user".
+    void setRecordName(const QString &name);
 
     int focusedButton() const { return m_focused; }
 

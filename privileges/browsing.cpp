@@ -50,6 +50,7 @@ void TKelvaronForm::ByRadioClick()
     RelationSet = byUser ? DetailQuery : MasterQuery;
     MasterLabel->setText(byUser ? QStringLiteral("Users") : QStringLiteral("Relations"));
     DetailLabel->setText(byUser ? QStringLiteral("Relations") : QStringLiteral("Users"));
+    nameListsAfterCaptions();
 
     // A switch lets go of the names kept after a change: each list shows what the server holds.
     MasterQuery->forgetKeptName();

@@ -8,6 +8,7 @@ packages=(
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   firebird3.0-server   # the server binary for the tests' private server on loopback
   xvfb xauth fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream   # building and checking the Debian package
 )
 
 missing=()

@@ -68,6 +68,8 @@ Sandbox::Sandbox()
     if (!m_dir.isValid())
         qFatal("cannot create a temporary folder");
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+    // The journal of the changes a test makes stays in the test's own folder.
+    qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toUtf8());
 }
 
 QString Sandbox::createDatabase(const QString &name, const QStringList &statements)

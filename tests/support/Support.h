@@ -31,7 +31,7 @@ QString flags();
 class Sandbox
 {
 public:
-    Sandbox(); // points XDG_CONFIG_HOME at a fresh folder
+    Sandbox(); // points XDG_CONFIG_HOME and XDG_STATE_HOME into a fresh folder
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // Creates a database (owner SYSDBA, UTF8) and runs each statement in its own transaction.
     QString createDatabase(const QString &name, const QStringList &statements);

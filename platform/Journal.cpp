@@ -1,0 +1,147 @@
+#include "platform/Journal.h"
+
+#include "platform/Application.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates each missing folder on the way to dir, private to the user: the journal says who
+// changed what, and nobody else needs to read that.
+QString makeFolders(const QString &dir)
+{
+    QFileInfo info(dir);
+    if (info.isDir())
+        return {};
+    if (info.exists() || info.isSymLink())
+        return systemReason(ENOTDIR);
+    const QString parent = info.absolutePath();
+    if (parent != dir) {
+        const QString reason = makeFolders(parent);
+        if (!reason.isEmpty())
+            return reason;
+    }
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return systemReason(errno);
+    // The mask of the process may have taken bits away; the folder is exactly 0700.
+    ::chmod(native.constData(), 0700);
+    return {};
+}
+
+// A field as it stands in a line.
+QString escaped(const QString &field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (const QChar c : field) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Journal &Journal::instance()
+{
+    static Journal journal;
+    return journal;
+}
+
+QString Journal::path()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = !state.isEmpty() && QDir::isAbsolutePath(state)
+                             ? state
+                             : QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base + QStringLiteral("/kelvaron/journal.log"));
+}
+
+void Journal::begin(const QString &alias, const QString &login, const QString &caption)
+{
+    append({alias, login, QStringLiteral("begin ") + caption});
+}
+
+void Journal::statement(const QString &alias, const QString &login, const QString &outcome,
+                        const QString &sql)
+{
+    append({alias, login, outcome, sql});
+}
+
+void Journal::commit(const QString &alias, const QString &login)
+{
+    append({alias, login, QStringLiteral("commit")});
+}
+
+void Journal::rollback(const QString &alias, const QString &login)
+{
+    append({alias, login, QStringLiteral("rollback")});
+}
+
+void Journal::append(const QStringList &fields)
+{
+    QStringList line{QDateTime::currentDateTimeUtc().toString(
+        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))};
+    for (const QString &field : fields)
+        line << escaped(field);
+    const QString file = path();
+    const QString reason = write(file, (line.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+    if (reason.isEmpty() || m_warned)
+        return;
+    m_warned = true;
+    ui().messageBox(QStringLiteral("Kelvaron"),
+                    QStringLiteral("The journal %1 cannot be written: %2. Changes are not being recorded.")
+                        .arg(file, reason),
+                    QMessageBox::Warning, QMessageBox::Ok);
+}
+
+QString Journal::write(const QString &file, const QByteArray &line)
+{
+    const QString reason = makeFolders(QFileInfo(file).absolutePath());
+    if (!reason.isEmpty())
+        return reason;
+    // Opened for appending at every line, so that nothing written before can be touched and
+    // a journal moved away by its reader is started afresh.
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemReason(errno);
+    // One write per line: appends from two running programs never interleave inside a line.
+    ssize_t written;
+    do {
+        written = ::write(fd, line.constData(), size_t(line.size()));
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written < 0)
+        return systemReason(writeError);
+    if (written != line.size())
+        return systemReason(ENOSPC);
+    if (!closed)
+        return systemReason(errno);
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,166 @@
+// Takes the README's pictures of the real window on the demo database, from the X screen the
+// program runs on (scripts/screenshots.sh starts it under Xvfb):
+//   screenshots OUT_DIR ALIAS
+// by-user.png, by-relation.png, edit-menu.png and copy-dialog.png. The About and login
+// dialogs are answered without being shown; the edit menu and the copy dialog are shown as
+// the program shows them and closed again once they are on the screen.
+
+#include "forms/CopyPriv.h"
+#include "forms/DBLogin.h"
+#include "forms/PrivEdit.h"
+#include "forms/TessmarkAbout.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+bool g_ok = true;
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(50);
+    }
+}
+
+// What is on the screen inside the bounding box of the given windows.
+void shoot(const QString &name, const QList<QWidget *> &windows)
+{
+    settle();
+    QRect area;
+    for (QWidget *w : windows)
+        area |= w->frameGeometry();
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                         area.width(), area.height());
+    const QString file = QDir(g_out).filePath(name);
+    if (picture.isNull() || !picture.save(file, "PNG")) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+        g_ok = false;
+        return;
+    }
+    std::printf("%s %dx%d\n", qPrintable(file), picture.width(), picture.height());
+}
+
+class ShootingUi : public platform::Ui
+{
+public:
+    int execModal(QDialog *dialog) override
+    {
+        if (dialog == LoginForm) {
+            LoginForm->UserNameEdit->setText(QStringLiteral("SYSDBA"));
+            LoginForm->PasswordEdit->setText(QStringLiteral("masterkey"));
+            return QDialog::Accepted;
+        }
+        if (dialog == CopyForm) {
+            CopyForm->show();
+            if (!QTest::qWaitForWindowExposed(CopyForm))
+                g_ok = false;
+            if (CopyForm->CopyList->count() > 1) {
+                CopyForm->CopyList->item(0)->setSelected(true);
+                CopyForm->CopyList->item(1)->setSelected(true);
+            }
+            shoot(QStringLiteral("copy-dialog.png"), {KelvaronForm, CopyForm});
+            CopyForm->hide();
+        }
+        return QDialog::Rejected; // the About dialog, and the copy dialog cancelled
+    }
+
+    void execMenu(QMenu *menu, const QPoint &globalPos) override
+    {
+        menu->popup(globalPos);
+        if (!QTest::qWaitForWindowExposed(menu))
+            g_ok = false;
+        shoot(QStringLiteral("edit-menu.png"), {KelvaronForm, menu});
+        menu->hide();
+    }
+};
+
+void moveTo(platform::DataSet *dataSet, const QString &name)
+{
+    dataSet->first();
+    while (!dataSet->eof() && dataSet->field(0)->asString() != name)
+        dataSet->next();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: screenshots OUT_DIR ALIAS\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    const QString alias = QString::fromLocal8Bit(argv[2]);
+    platform::setApplicationTitle(QStringLiteral("Kelvaron"));
+    ShootingUi ui;
+    platform::setUi(&ui);
+
+    KelvaronForm = new TKelvaronForm;
+    CopyForm = new TCopyForm;
+    LoginForm = new TLoginForm;
+    TessmarkAboutForm = new TTessmarkAboutForm;
+    KelvaronForm->show();
+    if (!QTest::qWaitForWindowExposed(KelvaronForm)) {
+        std::fprintf(stderr, "screenshots: the window did not come up\n");
+        return 1;
+    }
+    KelvaronForm->activateWindow();
+
+    const int index = KelvaronForm->DBCombo->findText(alias);
+    if (index < 0) {
+        std::fprintf(stderr, "screenshots: no alias %s\n", qPrintable(alias));
+        return 1;
+    }
+    KelvaronForm->DBCombo->setCurrentIndex(index);
+    emit KelvaronForm->DBCombo->activated(index);
+    if (!KelvaronForm->Database->connected()) {
+        std::fprintf(stderr, "screenshots: cannot connect to %s\n", qPrintable(alias));
+        return 1;
+    }
+
+    // By user: FRED's privileges, on the relation he may select and insert into.
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
+    KelvaronForm->DetailGrid->setSelectedIndex(1);
+    KelvaronForm->DetailGrid->setFocus();
+    shoot(QStringLiteral("by-user.png"), {KelvaronForm});
+
+    // The edit menu, opened on the user list, where every command applies.
+    const QRect fred = KelvaronForm->MasterGrid->visualRect(
+        KelvaronForm->MasterGrid->model()->index(KelvaronForm->MasterQuery->recNo(), 0));
+    KelvaronForm->MasterGrid->setFocus();
+    KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid,
+                                KelvaronForm->MasterGrid->viewport()->mapToGlobal(fred.center()));
+
+    // The copy dialog: FRED's privileges on ORDERS to other users.
+    KelvaronForm->DetailGrid->setFocus();
+    KelvaronForm->UserCopyItem->trigger();
+
+    // By relation: who holds what on ORDERS.
+    QTest::mouseClick(KelvaronForm->ByTableRadio, Qt::LeftButton);
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("ORDERS"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("FRED"));
+    KelvaronForm->DetailGrid->setFocus();
+    shoot(QStringLiteral("by-relation.png"), {KelvaronForm});
+
+    platform::setUi(nullptr);
+    delete TessmarkAboutForm;
+    delete LoginForm;
+    delete CopyForm;
+    delete KelvaronForm;
+    return g_ok ? 0 : 1;
+}
