@@ -4,6 +4,7 @@
 #include "forms/PrivEdit.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/Journal.h"
 #include "privileges/Catalogue.h"
 #include "privileges/Plans.h"
 
@@ -45,7 +46,6 @@ plans::Login TKelvaronForm::login()
 
 bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy)
 {
-    Q_UNUSED(caption);
     if (!plan.onward.empty()) {
         QString text = QStringLiteral("This also removes privileges given on to others: ")
                        + plans::describeRows(plan.onward) + QLatin1Char('.');
@@ -58,7 +58,12 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
 
     const int total = int(plan.steps.size());
     if (total > 0) {
-        platform::WriteTransaction transaction(Database);
+        // Every statement sent is journalled; a command of several statements is framed by
+        // its caption and how its transaction ended.
+        platform::Journal &journal = platform::Journal::instance();
+        const QString alias = Database->aliasName;
+        const QString who = login().name;
+        const bool framed = total > 1;
         const bool long_ = total > 100;
         struct EndProgress
         {
@@ -69,18 +74,28 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
                     platform::ui().endProgress();
             }
         } endProgress{long_};
+        platform::WriteTransaction transaction(Database);
+        if (framed)
+            journal.begin(alias, who, caption);
+        auto rollBack = [&] {
+            transaction.rollback();
+            if (framed)
+                journal.rollback(alias, who);
+        };
+        QString lastWarning;
         for (int i = 0; i < total; ++i) {
             const plans::Step &step = plan.steps[size_t(i)];
             if (long_ && !platform::ui().progress(i, total)) {
-                transaction.rollback();
+                rollBack();
                 return false;
             }
             ChangeQuery->clearSql();
             ChangeQuery->addSql(step.sql);
             try {
-                ChangeQuery->execSql(transaction);
+                lastWarning = ChangeQuery->execSql(transaction);
             } catch (const platform::EngineError &e) {
-                transaction.rollback();
+                journal.statement(alias, who, QStringLiteral("error: ") + e.message(), step.sql);
+                rollBack();
                 // A lone grant that fails tells the user the relation cannot be granted on,
                 // whatever the server's reason, and the command goes on to re-read.
                 if (total == 1 && step.kind == plans::Step::Grant) {
@@ -90,8 +105,23 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
                 }
                 throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: ") + step.sql, e.sqlCode());
             }
+            if (framed)
+                journal.statement(alias, who, lastWarning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + lastWarning,
+                                  step.sql);
         }
-        transaction.commit();
+        try {
+            transaction.commit();
+        } catch (const platform::EngineError &e) {
+            if (!framed)
+                journal.statement(alias, who, QStringLiteral("error: ") + e.message(), plan.steps.front().sql);
+            rollBack();
+            throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: COMMIT"), e.sqlCode());
+        }
+        if (framed)
+            journal.commit(alias, who);
+        else
+            journal.statement(alias, who, lastWarning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + lastWarning,
+                              plan.steps.front().sql);
     }
 
     if (!plan.leftAlone.empty())

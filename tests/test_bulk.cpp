@@ -80,7 +80,7 @@ void TestBulk::init()
                << QStringLiteral("CREATE TABLE AARDVARK (ID INTEGER)")
                << QStringLiteral("GRANT SELECT, UPDATE ON AARDVARK TO EARLY")
                << QStringLiteral("GRANT EXECUTE ON PROCEDURE ADD_ONE TO EARLY")
-               << QStringLiteral("GRANT SELECT ON AARDVARK TO PUBLIC");
+               << QStringLiteral("GRANT SELECT ON AARDVARK TO PUBLIC") << QStringLiteral("CREATE ROLE MANAGER");
     m_db = m_sandbox->createDatabase(QStringLiteral("bulk.fdb"), statements);
     m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
     m_forms = new testing::Forms;
@@ -359,17 +359,22 @@ void TestBulk::addNewUser()
 void TestBulk::typedNamesAreChecked_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("blank") << "NEW USER";
-    QTest::newRow("injection") << "X; DROP TABLE CUSTOMER";
-    QTest::newRow("quote") << "X\" OR \"Y";
-    QTest::newRow("comment") << "X--";
-    QTest::newRow("reserved") << "select";
-    QTest::newRow("too long") << QString(32, QLatin1Char('N'));
+    QTest::addColumn<QString>("shown"); // part of the message
+    QTest::newRow("blank") << "NEW USER" << "NEW USER";
+    QTest::newRow("injection") << "X; DROP TABLE CUSTOMER" << "X; DROP TABLE CUSTOMER";
+    QTest::newRow("quote") << "X\" OR \"Y" << "X\" OR \"Y";
+    QTest::newRow("comment") << "X--" << "X--";
+    QTest::newRow("reserved") << "select" << "select";
+    QTest::newRow("too long") << QString(32, QLatin1Char('N')) << QString(32, QLatin1Char('N'));
+    QTest::newRow("PUBLIC") << "PUBLIC" << "PUBLIC means every user and cannot be a new user name.";
+    QTest::newRow("public") << "public" << "PUBLIC means every user and cannot be a new user name.";
+    QTest::newRow("a role") << "Manager" << "\"MANAGER\" is a role, not a user.";
 }
 
 void TestBulk::typedNamesAreChecked()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, shown);
     connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
@@ -382,7 +387,7 @@ void TestBulk::typedNamesAreChecked()
         ++expectedBoxes;
         QCOMPARE(m_forms->ui.boxes.size(), expectedBoxes);
         QCOMPARE(m_forms->ui.boxes.last().caption, QStringLiteral("Kelvaron"));
-        QVERIFY2(m_forms->ui.boxes.last().text.contains(typed), qPrintable(m_forms->ui.boxes.last().text));
+        QVERIFY2(m_forms->ui.boxes.last().text.contains(shown), qPrintable(m_forms->ui.boxes.last().text));
     }
     QVERIFY(m_forms->statements.isEmpty());
     QCOMPARE(everyonesPrivileges(), before);

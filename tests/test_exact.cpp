@@ -4,8 +4,10 @@
 
 #include "forms/CopyPriv.h"
 #include "forms/PrivEdit.h"
+#include "platform/Journal.h"
 #include "support/Support.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,6 +111,7 @@ private slots:
     void updateColumnsNotCopied();
     void longCommandProgressAndCancel();
     void modelCheck();
+    void journalOfChanges();
 
 private:
     void connectAs(const QString &user = QStringLiteral("SYSDBA"));
@@ -644,6 +647,46 @@ void TestExact::modelCheck()
         }
     }
     qInfo("model check: %d commands acted on the catalogue", acted);
+}
+
+// The journal has a line for every statement sent, framed when a command sends several.
+void TestExact::journalOfChanges()
+{
+    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
+    connectAs();
+    place(true, QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
+    key(Qt::Key_U); // a toggle
+    m_forms->choose(QStringLiteral("TEST"), QStringLiteral("BOSS"));
+    place(true, QStringLiteral("FRED"), QStringLiteral("ORDERS"));
+    key(Qt::Key_S); // a failed grant
+    m_forms->ui.inputs << QStringLiteral("HELPER");
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("BOSS"));
+    // BOSS may give on his SELECT on PARTS, not his DELETE on V_ORDERS: the rename rolls back.
+    testing::Check(m_db).execute(QStringLiteral("GRANT DELETE ON V_ORDERS TO BOSS"));
+    KelvaronForm->RenameItem->trigger();
+
+    QFile file(platform::Journal::path());
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(platform::Journal::path()));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList shapes;
+    for (const QString &line : lines) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
+                     .match(fields[0]).hasMatch(),
+                 qPrintable(fields[0]));
+        QCOMPARE(fields[1], QStringLiteral("TEST"));
+        fields.removeFirst();
+        fields.removeFirst();
+        if (fields.size() > 2 && fields[1].startsWith(QStringLiteral("error: ")))
+            fields[1] = QStringLiteral("error: ...");
+        shapes << fields.join(QLatin1Char('|'));
+    }
+    QCOMPARE(shapes, QStringList({"SYSDBA|done|GRANT UPDATE ON CUSTOMER TO FRED",
+                                  "BOSS|error: ...|GRANT SELECT ON ORDERS TO FRED",
+                                  "BOSS|begin Rename user...",
+                                  "BOSS|done|GRANT SELECT ON PARTS TO HELPER WITH GRANT OPTION",
+                                  "BOSS|error: ...|GRANT DELETE ON V_ORDERS TO HELPER",
+                                  "BOSS|rollback"}));
 }
 
 QTEST_MAIN(TestExact)
