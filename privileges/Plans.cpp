@@ -152,19 +152,49 @@ void applyStep(Rows &rows, const Step &step)
     }
 }
 
+QString objectKey(const QString &relation, bool procedure)
+{
+    return relation + QLatin1Char(procedure ? '\x01' : '\x02');
+}
+
+QString pairKey(const Row &r)
+{
+    const bool plain = r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role;
+    return r.user + QLatin1Char('\x01') + (plain ? QStringLiteral("p") : QString::number(int(r.userKind)))
+           + QLatin1Char('\x01') + objectKey(r.relation, r.procedure) + r.code + QLatin1Char('\x01') + r.column;
+}
+
+// Rows grouped by the relation or procedure they are on: every rule of the server stays
+// within one object, so each decision looks at that object's rows alone.
+QHash<QString, Rows> byObject(const Rows &rows)
+{
+    QHash<QString, Rows> groups;
+    for (const Row &r : rows)
+        groups[objectKey(r.relation, r.procedure)].push_back(r);
+    return groups;
+}
+
 // Builds a plan step by step while playing it on the rows, so that each decision sees what
 // the steps before it left.
 class Builder
 {
 public:
-    Builder(const Rows &rows, const Login &login) : m_state(rows), m_login(login) {}
+    Builder(const Rows &rows, const Login &login) : m_objects(byObject(rows)), m_login(login) {}
 
-    const Rows &state() const { return m_state; }
+    Rows state() const
+    {
+        Rows all;
+        for (const Rows &rows : m_objects)
+            all.insert(all.end(), rows.begin(), rows.end());
+        return all;
+    }
+    const Rows &on(const QString &relation, bool procedure) { return m_objects[objectKey(relation, procedure)]; }
     Plan &plan() { return m_plan; }
 
-    bool holdsPair(const Row &pair) const
+    bool holdsPair(const Row &pair)
     {
-        return std::any_of(m_state.begin(), m_state.end(), [&](const Row &r) { return r.samePair(pair); });
+        const Rows &rows = on(pair.relation, pair.procedure);
+        return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return r.samePair(pair); });
     }
 
     void grant(Row row, NameKind userKind = NameKind::Catalogue)
@@ -194,18 +224,18 @@ public:
         add(step);
     }
 
-    // Revokes every row the predicate picks, the whole relation's rows first.
-    template <typename Pred> void revokeRows(Pred picks)
+    // Revokes every row on the object the predicate picks, the whole relation's rows first.
+    template <typename Pred> void revokeRows(const QString &relation, bool procedure, Pred picks)
     {
         Rows chosen;
-        for (const Row &r : m_state) {
+        for (const Row &r : on(relation, procedure)) {
             if (picks(r))
                 chosen.push_back(r);
         }
         std::sort(chosen.begin(), chosen.end(), rowLess);
         for (const Row &r : chosen) {
-            const bool present = std::any_of(m_state.begin(), m_state.end(),
-                                             [&](const Row &s) { return s.sameGrant(r); });
+            const Rows &now = on(relation, procedure);
+            const bool present = std::any_of(now.begin(), now.end(), [&](const Row &s) { return s.sameGrant(r); });
             if (!present)
                 continue; // taken already by a revoke of the whole relation
             if (r.grantor != m_login.name && !m_login.administrator) {
@@ -225,9 +255,9 @@ public:
     // only somebody else granted), else row by row.
     void revokeEverything(const QString &user, const QString &relation, bool procedure)
     {
-        auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.procedure == procedure; };
+        auto picks = [&](const Row &r) { return heldBy(r, user); };
         Rows held;
-        for (const Row &r : m_state) {
+        for (const Row &r : on(relation, procedure)) {
             if (picks(r))
                 held.push_back(r);
         }
@@ -235,7 +265,7 @@ public:
             return;
         const bool allOurs = std::all_of(held.begin(), held.end(), [&](const Row &r) { return r.grantor == m_login.name; });
         if (procedure || !allOurs) {
-            revokeRows(picks);
+            revokeRows(relation, procedure, picks);
             return;
         }
         Row all = held.front();
@@ -255,13 +285,13 @@ public:
 private:
     void add(const Step &step)
     {
-        applyStep(m_state, step);
+        applyStep(m_objects[objectKey(step.row.relation, step.row.procedure)], step);
         m_plan.steps.push_back(step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);
     }
 
-    Rows m_state;
+    QHash<QString, Rows> m_objects;
     Login m_login;
     Plan m_plan;
     Rows m_granted;
@@ -328,7 +358,8 @@ void mirror(Builder &b, const Rows &sourcePairs, const QString &target, GranteeK
     // A column pair is not granted ahead of a revoke of its whole privilege, which would take
     // it again.
     auto sweptLater = [&](const Row &p) {
-        return !p.column.isEmpty() && std::any_of(b.state().begin(), b.state().end(), [&](const Row &r) {
+        const Rows &rows = b.on(relation, procedure);
+        return !p.column.isEmpty() && std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
                    return extra(r) && r.code == p.code && r.column.isEmpty();
                });
     };
@@ -342,11 +373,11 @@ void mirror(Builder &b, const Rows &sourcePairs, const QString &target, GranteeK
     // the source holds it; then what it must lose; then anything a revoke of the whole relation
     // took with it.
     grantMissing(true);
-    for (const Row &r : b.state()) {
+    for (const Row &r : b.on(relation, procedure)) {
         if (extra(r))
             named->push_back(r);
     }
-    b.revokeRows(extra);
+    b.revokeRows(relation, procedure, extra);
     grantMissing(false);
 }
 
@@ -359,31 +390,35 @@ void finish(Builder &b, const Rows &before, const Rows &named)
     b.plan().onward = lost(intended, b.state(), named);
 }
 
-QSet<QString> relationsHeld(const Rows &rows, const QStringList &users, bool copiedOnly)
+// The kind each user or role name holds its rows as.
+QHash<QString, GranteeKind> kindsOf(const Rows &rows)
 {
-    QSet<QString> held;
+    QHash<QString, GranteeKind> kinds;
     for (const Row &r : rows) {
-        if ((r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role) && users.contains(r.user)
-            && (!copiedOnly || copiedCodes(r.procedure).contains(r.code)))
-            held.insert(r.relation);
+        if (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role)
+            kinds.insert(r.user, r.userKind);
     }
+    return kinds;
+}
+
+// The objects on which any of the users holds a privilege a copy compares, in name order.
+std::vector<Rows> objectsHeld(const QHash<QString, Rows> &groups, const QStringList &users)
+{
+    std::vector<Rows> held;
+    for (const Rows &group : groups) {
+        const bool any = std::any_of(group.begin(), group.end(), [&](const Row &r) {
+            return (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role) && users.contains(r.user)
+                   && copiedCodes(r.procedure).contains(r.code);
+        });
+        if (any)
+            held.push_back(group);
+    }
+    std::sort(held.begin(), held.end(), [](const Rows &a, const Rows &b) {
+        if (a.front().relation != b.front().relation)
+            return names::compare(a.front().relation, b.front().relation) < 0;
+        return a.front().procedure < b.front().procedure;
+    });
     return held;
-}
-
-QStringList sortedNames(const QSet<QString> &set)
-{
-    QStringList list(set.begin(), set.end());
-    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return names::compare(a, b) < 0; });
-    return list;
-}
-
-bool isProcedureIn(const Rows &rows, const QString &relation)
-{
-    for (const Row &r : rows) {
-        if (r.relation == relation)
-            return r.procedure;
-    }
-    return false;
 }
 
 } // namespace
@@ -458,17 +493,24 @@ Rows play(Rows rows, const std::vector<Step> &steps)
 
 Rows lost(const Rows &before, const Rows &after, const Rows &named)
 {
+    QSet<QString> kept;
+    for (const Row &r : after)
+        kept.insert(pairKey(r));
+    for (const Row &r : named)
+        kept.insert(pairKey(r));
     Rows result;
+    QHash<QString, size_t> seen;
     for (const Row &r : sorted(before)) {
-        auto samePairAs = [&](const Row &x) { return x.samePair(r); };
-        if (std::any_of(after.begin(), after.end(), samePairAs)
-            || std::any_of(named.begin(), named.end(), samePairAs))
+        const QString key = pairKey(r);
+        if (kept.contains(key))
             continue;
-        auto it = std::find_if(result.begin(), result.end(), samePairAs);
-        if (it == result.end())
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            seen.insert(key, result.size());
             result.push_back(r);
-        else
-            it->grantOption = it->grantOption || r.grantOption;
+        } else {
+            result[it.value()].grantOption = result[it.value()].grantOption || r.grantOption;
+        }
     }
     return result;
 }
@@ -493,7 +535,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
             if (picks(r))
                 named.push_back(r);
         }
-        b.revokeRows(picks);
+        b.revokeRows(relation, procedure, picks);
     } else {
         b.grant(wanted);
     }
@@ -584,13 +626,16 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
     Builder b(rows, login);
     QStringList both = targets;
     both << source;
+    const QHash<QString, Rows> groups = byObject(rows);
+    const QHash<QString, GranteeKind> kinds = kindsOf(rows);
     Rows named;
-    for (const QString &relation : sortedNames(relationsHeld(rows, both, true))) {
-        const bool procedure = isProcedureIn(rows, relation);
+    for (const Rows &group : objectsHeld(groups, both)) {
+        const QString &relation = group.front().relation;
+        const bool procedure = group.front().procedure;
         const QString codes = copiedCodes(procedure);
-        const Rows sourcePairs = pairsOf(rows, source, relation, procedure, codes);
+        const Rows sourcePairs = pairsOf(group, source, relation, procedure, codes);
         for (const QString &target : targets)
-            mirror(b, sourcePairs, target, kindOf(rows, target), relation, procedure, codes, {}, &named);
+            mirror(b, sourcePairs, target, kinds.value(target, GranteeKind::User), relation, procedure, codes, {}, &named);
     }
     finish(b, rows, named);
     return b.plan();
@@ -600,28 +645,22 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
                    const QString &storedName, const QString &relation, const Login &login)
 {
     Builder b(rows, login);
-    QStringList relations;
-    if (relation.isEmpty())
-        relations = sortedNames(relationsHeld(rows, {source}, true));
-    else
-        relations << relation;
-    for (const QString &rel : relations) {
-        const bool procedure = isProcedureIn(rows, rel);
-        for (const Row &p : pairsOf(rows, source, rel, procedure, copiedCodes(procedure))) {
-            Row r = pair(storedName, GranteeKind::User, rel, procedure, p.code, p.column);
-            if (b.holdsPair(r))
-                continue;
-            r.grantor = login.name;
-            Step step;
-            step.kind = Step::Grant;
-            step.row = r;
-            Row typed = r;
-            typed.user = newName;
-            step.sql = grantSql(typed, NameKind::Typed);
-            b.plan().steps.push_back(step);
+    const QHash<QString, Rows> groups = byObject(rows);
+    std::vector<Rows> objects;
+    if (relation.isEmpty()) {
+        objects = objectsHeld(groups, {source});
+    } else {
+        for (const Rows &group : groups) {
+            if (group.front().relation == relation)
+                objects.push_back(group);
         }
     }
     // Grants only: nothing of anybody else can go.
+    for (const Rows &group : objects) {
+        const bool procedure = group.front().procedure;
+        for (const Row &p : pairsOf(group, source, group.front().relation, procedure, copiedCodes(procedure)))
+            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, procedure, p.code, p.column), newName);
+    }
     return b.plan();
 }
 
