@@ -15,7 +15,9 @@ bool TKelvaronForm::GrantPrivilege(const QString &user, const QString &relation,
     ChangeQuery->addSql(statements::grant(user, relation, privilege, IsProcedure, userKind));
     try {
         ChangeQuery->execSql();
-    } catch (const platform::EngineError &) {
+    } catch (const platform::EngineError &e) {
+        if (e.connectionLost())
+            throw;
         // Whatever the server's reason, the user is told the relation cannot be granted on,
         // and the command goes on.
         platform::ui().messageBox(QStringLiteral("Error"), relation + QStringLiteral(" is read-only."),
