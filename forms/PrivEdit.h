@@ -2,11 +2,13 @@
 
 #include "platform/DataGrid.h"
 #include "privileges/Names.h"
+#include "privileges/ServerRows.h"
 #include "platform/Query.h"
 #include "platform/Widgets.h"
 
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <QWidget>
 
@@ -156,11 +158,23 @@ private:
     void CheckProcedure();
     void RefreshPrivileges();
     void LocateName(platform::DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen);
-    // A failed grant shows "<relation> is read-only." and answers false; a failed revoke
-    // raises. The user name is a catalogue name unless the caller says it was typed.
-    bool GrantPrivilege(const QString &user, const QString &relation, const QString &privilege,
-                        names::NameKind userKind = names::NameKind::Catalogue);
-    void RevokePrivilege(const QString &user, const QString &relation, const QString &privilege);
+
+    // The one write path. Asks, before anything is sent, about what the plan would take from
+    // others beyond what the command names (regrantedBy: the login that gives it back), then
+    // sends the plan in one write transaction committed at its end. Answers false when nothing
+    // was changed: the user said No or cancelled, or a lone grant failed (reported as the
+    // relation being read-only). Any other failure rolls back and raises with its statement.
+    bool runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy = {});
+    // Runs a command; when it fails, the display is re-read for the rows now current before
+    // the error is shown, so the flags shown always belong to the rows shown.
+    void runCommand(const std::function<void()> &command);
+    // After a change: each list keeps its current name, and the flags are re-read.
+    void refreshAfterChange();
+    plans::ServerRows &serverRows();
+    plans::Login login();
+    // The name a new-user command or rename will create, as the server will store it; refuses
+    // PUBLIC and role names. Empty when the user cancelled.
+    QString askNewUserName(const QString &caption, const QString &prompt, QString *storedName);
 
     // Editing helpers.
     bool connectedToLists() const;
@@ -172,15 +186,13 @@ private:
     void runRestoring(const std::function<void()> &command);
     void disableList(platform::DataSet *list);
     void enableList(platform::DataSet *list);
-    void saveFlags();
-    // The statements that make user's privileges on relation mirror the current detail row's
-    // flags (saved in the fields' Tag, or read live): grant what they hold, revoke the rest.
-    void mirrorFlags(const QString &user, const QString &relation, bool savedFlags);
     void candidateScan(platform::DataSet *list, const QString &excluded);
     void closingSteps();
     void repositionUsers(const QString &name);
-    QString askTypedName(const QString &caption, const QString &prompt, const QString &initial = {});
     std::vector<platform::DataSet *> m_disabledLists;
+    std::unique_ptr<plans::ServerRows> m_serverRows;
+    plans::Login m_login;
+    quint64 m_loginOf = 0;
 
     platform::Query *UserSet = nullptr;
     platform::Query *RelationSet = nullptr;

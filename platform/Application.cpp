@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace platform {
 
@@ -81,6 +84,64 @@ QMessageBox::StandardButton Ui::messageBox(const QString &caption, const QString
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText); // names may hold anything, markup included
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton Ui::askDefaultNo(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+namespace {
+
+struct ProgressState
+{
+    std::unique_ptr<QProgressDialog> dialog;
+    QElapsedTimer clock;
+};
+
+ProgressState &progressState()
+{
+    static ProgressState state;
+    return state;
+}
+
+} // namespace
+
+bool Ui::progress(int done, int total)
+{
+    ProgressState &state = progressState();
+    if (done == 0 || !state.clock.isValid()) {
+        state.dialog.reset();
+        state.clock.start();
+    }
+    if (!state.dialog && state.clock.elapsed() >= 500) {
+        state.dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, total,
+                                                         QApplication::activeWindow());
+        state.dialog->setObjectName(QStringLiteral("ProgressDialog"));
+        state.dialog->setWindowTitle(QStringLiteral("Kelvaron"));
+        state.dialog->setWindowModality(Qt::ApplicationModal);
+        state.dialog->setAutoClose(false);
+        state.dialog->setAutoReset(false);
+        state.dialog->setMinimumDuration(0);
+        state.dialog->show();
+    }
+    if (!state.dialog)
+        return true;
+    state.dialog->setLabelText(QStringLiteral("Sending statement %1 of %2\u2026").arg(done + 1).arg(total));
+    state.dialog->setValue(done);
+    QCoreApplication::processEvents();
+    return !state.dialog->wasCanceled();
+}
+
+void Ui::endProgress()
+{
+    progressState().dialog.reset();
+    progressState().clock.invalidate();
 }
 
 bool Ui::inputQuery(const QString &caption, const QString &prompt, QString &value)

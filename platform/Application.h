@@ -38,6 +38,13 @@ public:
     virtual QMessageBox::StandardButton messageBox(const QString &caption, const QString &text,
                                                    QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons);
+    // A Yes/No question whose default answer is No.
+    virtual QMessageBox::StandardButton askDefaultNo(const QString &caption, const QString &text);
+    // Called before each statement of a long command: shows a modal progress dialog once the
+    // command has run for a moment, and answers false once the user has pressed its Cancel.
+    virtual bool progress(int done, int total);
+    // The long command has ended: the progress dialog goes.
+    virtual void endProgress();
     // The standard input box: caption, prompt, one edit line of up to 255 characters.
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value);
     // Shows a dialog modally and answers its result.

@@ -312,6 +312,7 @@ void Connection::attachTo(const QByteArray &connectionString, const QString &use
                                                         dpb->getBufferLength(st.get()),
                                                         dpb->getBuffer(st.get()));
                 m_readTransaction = m_attachment->startTransaction(st.get(), sizeof kReadTpb, kReadTpb);
+                ++m_attachmentNumber;
             } catch (...) {
                 provider->release();
                 throw;
@@ -415,6 +416,75 @@ void Connection::execute(const QString &sql)
             throw;
         }
     });
+}
+
+// ---- WriteTransaction ---------------------------------------------------------------------
+
+namespace {
+
+QString warningText(IStatus *status)
+{
+    if (!(status->getState() & IStatus::STATE_WARNINGS))
+        return {};
+    const ISC_STATUS *vector = status->getWarnings();
+    QStringList parts;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        parts << QString::fromUtf8(buffer).trimmed();
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+WriteTransaction::WriteTransaction(Connection *connection) : m_connection(connection)
+{
+    if (!m_connection->connected())
+        throw EngineError(QStringLiteral("Database is not connected"));
+    m_connection->watched([&] {
+        Status st;
+        m_transaction = m_connection->m_attachment->startTransaction(st.get(), 0, nullptr);
+    });
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    rollback();
+}
+
+QString WriteTransaction::execute(const QString &sql)
+{
+    if (!m_transaction || !m_connection->connected())
+        throw EngineError(QStringLiteral("Database is not connected"));
+    return m_connection->watched([&] {
+        Status st;
+        m_connection->m_attachment->execute(st.get(), m_transaction, 0, sql.toUtf8().constData(),
+                                            SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        return warningText(st.get());
+    });
+}
+
+void WriteTransaction::commit()
+{
+    if (!m_transaction)
+        return;
+    m_connection->watched([&] {
+        Status st;
+        m_transaction->commit(st.get());
+    });
+    m_transaction = nullptr;
+}
+
+void WriteTransaction::rollback()
+{
+    if (!m_transaction)
+        return;
+    try {
+        Status st;
+        m_transaction->rollback(st.get());
+    } catch (const FbException &) {
+        m_transaction->release();
+    }
+    m_transaction = nullptr;
 }
 
 } // namespace platform

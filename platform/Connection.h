@@ -37,6 +37,8 @@ public:
     // Runs the statement inside the connection's read transaction, every parameter given as a
     // string, and fetches all rows. Strings come right-trimmed; a null reads as "".
     ResultSet run(const QStringList &parameters);
+    // False once the attachment it was prepared on has gone.
+    bool prepared() const { return m_statement != nullptr && m_connection != nullptr; }
 
 private:
     friend class Connection;
@@ -82,6 +84,8 @@ public:
     void execute(const QString &sql);
 
     Firebird::ITransaction *readTransaction() const { return m_readTransaction; }
+    // Counts attachments: a preparation made under another number is gone.
+    quint64 attachmentNumber() const { return m_attachmentNumber; }
 
 signals:
     // Sent before the attachment goes: datasets on it close themselves.
@@ -98,11 +102,34 @@ private:
     // told as the loss of this connection.
     template <typename F> auto watched(F &&f) -> decltype(f());
 
+    friend class WriteTransaction;
     QString m_name; // the alias, or the connection string, in messages
     bool m_lost = false;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_readTransaction = nullptr;
     std::vector<PreparedStatement *> m_statements;
+    quint64 m_attachmentNumber = 0;
+};
+
+// One write transaction for the statements of a command: committed once at the end, or
+// rolled back with nothing changed. Rolled back when it goes out of scope uncommitted.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Connection *connection);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    // Runs one statement. An error raises; a warning is answered as its text (empty: none).
+    QString execute(const QString &sql);
+    void commit();
+    void rollback();
+    bool active() const { return m_transaction != nullptr; }
+
+private:
+    Connection *m_connection;
+    Firebird::ITransaction *m_transaction = nullptr;
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 
+#include <algorithm>
+
 namespace platform {
 
 // ---- Field --------------------------------------------------------------------------------
@@ -96,6 +98,8 @@ void DataSet::open()
         }
         m_rows.push_back(std::move(row));
     }
+    if (!m_keptName.isEmpty())
+        insertKeptName();
     m_active = true;
     ++m_generation;
     m_current = m_rows.empty() ? -1 : 0;
@@ -110,6 +114,8 @@ void DataSet::close()
 {
     if (!m_active)
         return;
+    if (!m_keptName.isEmpty() && valueAt(m_current, 0) != m_keptName)
+        m_keptName.clear();
     m_active = false;
     m_rows.clear();
     m_current = -1;
@@ -214,6 +220,34 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
     computeCalculatedFields();
     notify(false);
     fireScroll();
+}
+
+void DataSet::keepCurrentName()
+{
+    m_keptName = valueAt(m_current, 0);
+}
+
+// The lists come in byte order of their names' UTF-8 form: the kept name goes where the
+// server would have put it.
+void DataSet::insertKeptName()
+{
+    const QByteArray kept = m_keptName.toUtf8();
+    auto less = [](const QByteArray &a, const QByteArray &b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+    };
+    size_t at = 0;
+    for (; at < m_rows.size(); ++at) {
+        const QByteArray name = m_rows[at][0].toUtf8();
+        if (name == kept)
+            return;
+        if (less(kept, name))
+            break;
+    }
+    Row row(fieldCount());
+    row[0] = m_keptName;
+    m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(row));
 }
 
 void DataSet::disableControls()

@@ -103,6 +103,12 @@ public:
     void gotoBookmark(const Bookmark &bookmark);
     static void freeBookmark(Bookmark &bookmark) { bookmark.reset(); }
 
+    // After a change the program made, the current name stays in the list across re-reads,
+    // with empty values when the server no longer lists it, until the list moves off it.
+    void keepCurrentName();
+    void forgetKeptName() { m_keptName.clear(); }
+    QString keptName() const { return m_keptName; }
+
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -129,6 +135,7 @@ private:
     void fireScroll();
     void computeCalculatedFields();
     void notify(bool rowOnly);
+    void insertKeptName();
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Row> m_rows;
@@ -139,6 +146,7 @@ private:
     int m_calcRow = -1; // the row being calculated, current while onCalcFields runs
     int m_disableCount = 0;
     quint64 m_generation = 0;
+    QString m_keptName;
 };
 
 // Keeps a dataset's attached controls disabled for a scope, re-enabled however it ends.

@@ -129,6 +129,15 @@ void Query::execSql()
     m_connection->execute(statement);
 }
 
+QString Query::execSql(WriteTransaction &transaction)
+{
+    if (m_sql.isEmpty())
+        throw EngineError(QStringLiteral("No SQL statement available"));
+    const QString statement = m_sql.join(QLatin1Char('\n'));
+    emit executing(statement);
+    return transaction.execute(statement);
+}
+
 // ---- TableCursor ----------------------------------------------------------------------------
 
 TableCursor::TableCursor(Connection *connection, const QString &tableName,

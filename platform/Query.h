@@ -35,6 +35,8 @@ public:
 
     // Executes the text as a statement without a result set, committed at once.
     void execSql();
+    // The same inside a command's write transaction; answers the server's warning, if any.
+    QString execSql(WriteTransaction &transaction);
 
 signals:
     // The text of each statement execSql is about to send.

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "privileges/Names.h"
+#include "privileges/Plans.h"
 
 #include <QListWidget>
 #include <QLabel>
@@ -46,25 +47,22 @@ QString asciiUpper(const QString &text)
 
 // ---- What every bulk command shares ---------------------------------------------------------
 
-// A database error that ends a command part-way leaves no list disabled and no scroll handler
-// suppressed, and the display is re-read, so the window stays usable. When the re-read fails
-// too, the first error is the one shown.
+// A database error that ends a command leaves no list disabled and no scroll handler
+// suppressed, and the display is re-read for the rows now current, so the window stays
+// usable and its flags belong to the rows it shows.
 void TKelvaronForm::runRestoring(const std::function<void()> &command)
 {
     m_disabledLists.clear();
-    try {
-        command();
-    } catch (...) {
-        for (DataSet *list : m_disabledLists)
-            list->enableControls();
-        m_disabledLists.clear();
-        SuppressEvents = false;
+    runCommand([&] {
         try {
-            RefreshPrivileges();
+            command();
         } catch (...) {
+            for (DataSet *list : m_disabledLists)
+                list->enableControls();
+            m_disabledLists.clear();
+            throw;
         }
-        throw;
-    }
+    });
 }
 
 void TKelvaronForm::disableList(DataSet *list)
@@ -80,34 +78,6 @@ void TKelvaronForm::enableList(DataSet *list)
         return;
     m_disabledLists.erase(it);
     list->enableControls();
-}
-
-// The current row's flags, kept in the fields' Tag for the statements that follow.
-void TKelvaronForm::saveFlags()
-{
-    for (int i = 1; i <= 5; ++i)
-        DetailQuery->field(i)->Tag = DetailQuery->field(i)->asString().isEmpty() ? 0 : 1;
-}
-
-void TKelvaronForm::mirrorFlags(const QString &user, const QString &relation, bool savedFlags)
-{
-    auto held = [&](int i) {
-        const platform::Field *flag = DetailQuery->field(i);
-        return savedFlags ? flag->Tag == 1 : !flag->asString().isEmpty();
-    };
-    auto mirror = [&](int i) {
-        const QString &keyword = DetailQuery->field(i)->displayLabel;
-        if (held(i))
-            GrantPrivilege(user, relation, keyword);
-        else
-            RevokePrivilege(user, relation, keyword);
-    };
-    if (IsProcedure) {
-        mirror(5);
-        return;
-    }
-    for (int i = 1; i <= 4; ++i)
-        mirror(i);
 }
 
 void TKelvaronForm::candidateScan(DataSet *list, const QString &excluded)
@@ -130,7 +100,7 @@ void TKelvaronForm::closingSteps()
 {
     while (!m_disabledLists.empty())
         enableList(m_disabledLists.front());
-    RefreshPrivileges();
+    refreshAfterChange();
 }
 
 // The user list is re-read and stands just before the first name not less than the one given.
@@ -145,15 +115,23 @@ void TKelvaronForm::repositionUsers(const QString &name)
 }
 
 // Asks for a user name to send as typed. Cancel or an empty name answers an empty string; a
-// name that could change what the statement does is refused before anything is sent.
-QString TKelvaronForm::askTypedName(const QString &caption, const QString &prompt, const QString &initial)
+// name that could change what the statement does, PUBLIC and a role's name are refused
+// before anything is sent.
+QString TKelvaronForm::askNewUserName(const QString &caption, const QString &prompt, QString *storedName)
 {
-    QString name = initial;
+    QString name;
     if (!platform::ui().inputQuery(caption, prompt, name) || name.isEmpty())
         return {};
     const QString problem = names::checkTypedUserName(name);
     if (!problem.isEmpty())
         throw platform::InputError(problem);
+    // A bare name is stored upper-cased.
+    const QString stored = asciiUpper(name);
+    if (stored == QLatin1String("PUBLIC"))
+        throw platform::InputError(QStringLiteral("PUBLIC means every user and cannot be a new user name."));
+    if (serverRows().isRole(stored))
+        throw platform::InputError(QStringLiteral("\"%1\" is a role, not a user.").arg(stored));
+    *storedName = stored;
     return name;
 }
 
@@ -162,15 +140,15 @@ QString TKelvaronForm::askTypedName(const QString &caption, const QString &promp
 void TKelvaronForm::UserCopyItemClick()
 {
     runRestoring([this] {
-        saveFlags();
         CopyForm->CopyList->clear();
         const QString source = UserSet->field(0)->asString();
         candidateScan(UserSet, source);
         const QString relation = RelationSet->field(0)->asString();
         if (showCopyForm(QStringLiteral("Copy the privileges of ") + source + QStringLiteral(" for ")
                          + relation + QStringLiteral(" to users:"))) {
-            for (const QString &target : chosenTargets())
-                mirrorFlags(target, relation, true);
+            const plans::Plan plan = plans::copyToUsers(serverRows().onRelation(relation), source,
+                                                        chosenTargets(), relation, IsProcedure, login());
+            runPlan(UserCopyItem->text(), plan);
         }
         closingSteps();
     });
@@ -179,7 +157,6 @@ void TKelvaronForm::UserCopyItemClick()
 void TKelvaronForm::TableCopyItemClick()
 {
     runRestoring([this] {
-        saveFlags();
         CopyForm->CopyList->clear();
         QString source;
         {
@@ -211,8 +188,13 @@ void TKelvaronForm::TableCopyItemClick()
         const QString user = UserSet->field(0)->asString();
         if (showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
                          + source + QStringLiteral(" to relations:"))) {
-            for (const QString &target : chosenTargets())
-                mirrorFlags(user, target, true);
+            plans::Rows rows = serverRows().onRelation(source);
+            std::vector<plans::TargetRelation> targets;
+            for (const QString &target : chosenTargets()) {
+                plans::merge(rows, serverRows().onRelation(target));
+                targets.push_back({target, IsProcedure ? QStringList() : serverRows().columnsOf(target)});
+            }
+            runPlan(TableCopyItem->text(), plans::copyToRelations(rows, user, source, targets, IsProcedure, login()));
         }
         closingSteps();
     });
@@ -226,28 +208,14 @@ void TKelvaronForm::AllCopyItemClick()
         CopyForm->CopyList->clear();
         const QString source = UserSet->field(0)->asString();
         candidateScan(UserSet, source);
-        if (!showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source
-                          + QStringLiteral(" to users:"))) {
-            closingSteps();
-            return;
-        }
-        const QStringList targets = chosenTargets();
-        // The flags are read live: each relation row's flags are the source user's, and each
-        // move of the relation list keeps IsProcedure current.
-        platform::Bookmark bookmark = RelationSet->getBookmark();
-        disableList(RelationSet);
-        RelationSet->first();
-        while (!RelationSet->eof()) {
-            const QString relation = RelationSet->field(0)->asString();
+        if (showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source + QStringLiteral(" to users:"))) {
+            const QStringList targets = chosenTargets();
+            plans::Rows rows = serverRows().onRelationsOf(source);
             for (const QString &target : targets)
-                mirrorFlags(target, relation, false);
-            RelationSet->next();
+                plans::merge(rows, serverRows().onRelationsOf(target));
+            runPlan(AllCopyItem->text(), plans::copyAllToUsers(rows, source, targets, login()));
         }
-        RelationSet->gotoBookmark(bookmark);
-        enableList(UserSet);
-        enableList(RelationSet);
-        DataSet::freeBookmark(bookmark);
-        RefreshPrivileges();
+        closingSteps();
     });
 }
 
@@ -255,12 +223,27 @@ void TKelvaronForm::AllCopyItemClick()
 
 void TKelvaronForm::AddNewItemClick()
 {
-    QString name = askTypedName(QStringLiteral("Add New User"), QStringLiteral("User Name"));
-    if (name.isEmpty())
+    QString stored;
+    const QString typed = askNewUserName(QStringLiteral("Add New User"), QStringLiteral("User Name"), &stored);
+    if (typed.isEmpty())
         return;
-    name = asciiUpper(name);
+    // The name is sent upper-cased, as the server would store it anyway.
+    const QString name = stored;
     runRestoring([this, name] {
-        GrantPrivilege(name, RelationSet->field(0)->asString(), QStringLiteral("SELECT"), NameKind::Typed);
+        const QString relation = RelationSet->field(0)->asString();
+        plans::Row row;
+        row.user = name;
+        row.relation = relation;
+        row.procedure = IsProcedure;
+        row.code = IsProcedure ? QLatin1Char('X') : QLatin1Char('S');
+        row.grantor = login().name;
+        plans::Plan plan;
+        plans::Step step;
+        step.kind = plans::Step::Grant;
+        step.row = row;
+        step.sql = plans::grantSql(row, NameKind::Typed);
+        plan.steps.push_back(step);
+        runPlan(AddNewItem->text(), plan);
         {
             EventsSuppressed suppress(this);
             disableList(UserSet);
@@ -280,43 +263,31 @@ void TKelvaronForm::AddNewItemClick()
 
 void TKelvaronForm::CopyNewItemClick()
 {
-    const QString name = askTypedName(QStringLiteral("Copy These Privileges To New User"),
-                                      QStringLiteral("New User Name"));
+    QString stored;
+    const QString name = askNewUserName(QStringLiteral("Copy These Privileges To New User"),
+                                        QStringLiteral("New User Name"), &stored);
     if (name.isEmpty())
         return;
-    runRestoring([this, name] {
+    runRestoring([this, name, stored] {
+        const QString source = UserSet->field(0)->asString();
         const QString relation = RelationSet->field(0)->asString();
-        for (int i = 1; i <= 5; ++i) {
-            const platform::Field *flag = DetailQuery->field(i);
-            if (!flag->asString().isEmpty())
-                GrantPrivilege(name, relation, flag->displayLabel, NameKind::Typed);
-        }
+        plans::Rows rows = serverRows().onRelation(relation);
+        runPlan(CopyNewItem->text(), plans::copyToNewUser(rows, source, name, stored, relation, login()));
         repositionUsers(name);
     });
 }
 
 void TKelvaronForm::CopyNewAllItemClick()
 {
-    const QString name = askTypedName(QStringLiteral("Copy ALL Privileges To New User"),
-                                      QStringLiteral("New User Name"));
+    QString stored;
+    const QString name = askNewUserName(QStringLiteral("Copy ALL Privileges To New User"),
+                                        QStringLiteral("New User Name"), &stored);
     if (name.isEmpty())
         return;
-    runRestoring([this, name] {
-        platform::Bookmark bookmark = RelationSet->getBookmark();
-        disableList(RelationSet);
-        RelationSet->first();
-        while (!RelationSet->eof()) {
-            const QString relation = RelationSet->field(0)->asString();
-            for (int i = 1; i <= 5; ++i) {
-                const platform::Field *flag = DetailQuery->field(i);
-                if (!flag->asString().isEmpty())
-                    GrantPrivilege(name, relation, flag->displayLabel, NameKind::Typed);
-            }
-            RelationSet->next();
-        }
-        RelationSet->gotoBookmark(bookmark);
-        enableList(RelationSet);
-        DataSet::freeBookmark(bookmark);
+    runRestoring([this, name, stored] {
+        const QString source = UserSet->field(0)->asString();
+        plans::Rows rows = serverRows().onRelationsOf(source);
+        runPlan(CopyNewAllItem->text(), plans::copyToNewUser(rows, source, name, stored, {}, login()));
         repositionUsers(name);
     });
 }
@@ -326,46 +297,26 @@ void TKelvaronForm::CopyNewAllItemClick()
 void TKelvaronForm::RenameItemClick()
 {
     const QString oldName = UserSet->field(0)->asString();
-    const QString name = askTypedName(QStringLiteral("Rename User"), QStringLiteral("New Name For ") + oldName);
+    QString stored;
+    const QString name = askNewUserName(QStringLiteral("Rename User"), QStringLiteral("New Name For ") + oldName, &stored);
     if (name.isEmpty())
         return;
     // The server folds a bare name to upper case: such a name would be the old user itself,
     // granted everything and then revoked everything.
-    if (asciiUpper(name) == oldName)
+    if (stored == oldName)
         throw platform::InputError(
             QStringLiteral("\"%1\" names the same user as %2: nothing to rename.").arg(name, oldName));
-    runRestoring([this, name, oldName] {
-        platform::Bookmark bookmark = RelationSet->getBookmark();
-        disableList(RelationSet);
-        RelationSet->first();
-        while (!RelationSet->eof()) {
-            const QString relation = RelationSet->field(0)->asString();
-            // In By Relation mode the user list is re-read for each relation and finds its way
-            // back to the old user by name; once the old user has left it, the row it stands on
-            // is somebody else's, whose privileges are not the old user's to move.
-            if (UserSet->field(0)->asString() == oldName) {
-                bool anyTable = false;
-                bool granted = true;
-                for (int i = 1; i <= 5; ++i) {
-                    const platform::Field *flag = DetailQuery->field(i);
-                    if (flag->asString().isEmpty())
-                        continue;
-                    anyTable = anyTable || i <= 4;
-                    granted = GrantPrivilege(name, relation, flag->displayLabel, NameKind::Typed) && granted;
-                }
-                // A relation whose grants did not all succeed keeps the old user's privileges.
-                if (granted) {
-                    if (anyTable)
-                        RevokePrivilege(oldName, relation, QStringLiteral("ALL"));
-                    else if (!DetailQuery->field(5)->asString().isEmpty())
-                        RevokePrivilege(oldName, relation, QStringLiteral("EXECUTE"));
-                }
-            }
-            RelationSet->next();
-        }
-        RelationSet->gotoBookmark(bookmark);
-        enableList(RelationSet);
-        DataSet::freeBookmark(bookmark);
+    if (serverRows().holdsAnything(stored)
+        && platform::ui().askDefaultNo(QStringLiteral("Kelvaron"),
+                                       QStringLiteral("%1 already holds privileges. Move the privileges of %2 to %1 "
+                                                      "and keep both?")
+                                           .arg(stored, oldName))
+               != QMessageBox::Yes)
+        return;
+    runRestoring([this, name, stored, oldName] {
+        const plans::Login who = login();
+        const plans::Plan plan = plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who);
+        runPlan(RenameItem->text(), plan, who.name);
         repositionUsers(name);
     });
 }
@@ -377,20 +328,8 @@ void TKelvaronForm::RemoveItemClick()
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         runRestoring([this] {
-            {
-                EventsSuppressed suppress(this);
-                disableList(RelationSet);
-                RelationSet->first();
-                while (!RelationSet->eof()) {
-                    const QString relation = RelationSet->field(0)->asString();
-                    const QString user = UserSet->field(0)->asString();
-                    IsProcedure = Procedures->findKey(relation);
-                    RevokePrivilege(user, relation,
-                                    IsProcedure ? QStringLiteral("EXECUTE") : QStringLiteral("ALL"));
-                    RelationSet->next();
-                }
-                enableList(RelationSet);
-            }
+            const QString user = UserSet->field(0)->asString();
+            runPlan(RemoveItem->text(), plans::remove(serverRows().onRelationsOf(user), user, login()));
         });
     }
     MasterQuery->close();

@@ -1,38 +1,134 @@
-// Editing: GRANT and REVOKE, single-privilege toggling, the edit menu and the relation-wide
+// Editing: the one write path, single-privilege toggling, the edit menu and the relation-wide
 // commands.
 
 #include "forms/PrivEdit.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
-#include "privileges/Statements.h"
+#include "privileges/Catalogue.h"
+#include "privileges/Plans.h"
 
 #include <QMenu>
 
-bool TKelvaronForm::GrantPrivilege(const QString &user, const QString &relation,
-                                   const QString &privilege, names::NameKind userKind)
+namespace {
+
+QString leftAloneText(const plans::Rows &rows)
 {
-    ChangeQuery->clearSql();
-    ChangeQuery->addSql(statements::grant(user, relation, privilege, IsProcedure, userKind));
-    try {
-        ChangeQuery->execSql();
-    } catch (const platform::EngineError &e) {
-        if (e.connectionLost())
-            throw;
-        // Whatever the server's reason, the user is told the relation cannot be granted on,
-        // and the command goes on.
-        platform::ui().messageBox(QStringLiteral("Error"), relation + QStringLiteral(" is read-only."),
-                                  QMessageBox::Critical, QMessageBox::Ok);
-        return false;
+    QStringList parts;
+    for (const plans::Row &r : rows) {
+        parts << r.user + QLatin1Char(' ') + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ")
+                     + r.relation + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
     }
-    return true;
+    return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. "
+                          "These privileges were left as they are: ")
+           + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
-void TKelvaronForm::RevokePrivilege(const QString &user, const QString &relation,
-                                    const QString &privilege)
+} // namespace
+
+// ---- The one write path -------------------------------------------------------------------
+
+plans::ServerRows &TKelvaronForm::serverRows()
 {
-    ChangeQuery->clearSql();
-    ChangeQuery->addSql(statements::revoke(user, relation, privilege, IsProcedure));
-    ChangeQuery->execSql();
+    if (!m_serverRows)
+        m_serverRows = std::make_unique<plans::ServerRows>(Database);
+    return *m_serverRows;
+}
+
+plans::Login TKelvaronForm::login()
+{
+    if (m_loginOf != Database->attachmentNumber()) {
+        m_login = serverRows().login();
+        m_loginOf = Database->attachmentNumber();
+    }
+    return m_login;
+}
+
+bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy)
+{
+    Q_UNUSED(caption);
+    if (!plan.onward.empty()) {
+        QString text = QStringLiteral("This also removes privileges given on to others: ")
+                       + plans::describeRows(plan.onward) + QLatin1Char('.');
+        if (!regrantedBy.isEmpty())
+            text += QStringLiteral("\nThey will be granted again by ") + regrantedBy + QLatin1Char('.');
+        text += QStringLiteral("\n\nGo on?");
+        if (platform::ui().askDefaultNo(QStringLiteral("Kelvaron"), text) != QMessageBox::Yes)
+            return false;
+    }
+
+    const int total = int(plan.steps.size());
+    if (total > 0) {
+        platform::WriteTransaction transaction(Database);
+        const bool long_ = total > 100;
+        struct EndProgress
+        {
+            bool active;
+            ~EndProgress()
+            {
+                if (active)
+                    platform::ui().endProgress();
+            }
+        } endProgress{long_};
+        for (int i = 0; i < total; ++i) {
+            const plans::Step &step = plan.steps[size_t(i)];
+            if (long_ && !platform::ui().progress(i, total)) {
+                transaction.rollback();
+                return false;
+            }
+            ChangeQuery->clearSql();
+            ChangeQuery->addSql(step.sql);
+            try {
+                ChangeQuery->execSql(transaction);
+            } catch (const platform::EngineError &e) {
+                transaction.rollback();
+                if (e.connectionLost())
+                    throw;
+                // A lone grant that fails tells the user the relation cannot be granted on,
+                // whatever the server's reason, and the command goes on to re-read.
+                if (total == 1 && step.kind == plans::Step::Grant) {
+                    platform::ui().messageBox(QStringLiteral("Error"), step.row.relation + QStringLiteral(" is read-only."),
+                                              QMessageBox::Critical, QMessageBox::Ok);
+                    return false;
+                }
+                throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: ") + step.sql, e.sqlCode());
+            }
+        }
+        transaction.commit();
+    }
+
+    if (!plan.leftAlone.empty())
+        platform::ui().messageBox(QStringLiteral("Kelvaron"), leftAloneText(plan.leftAlone),
+                                  QMessageBox::Information, QMessageBox::Ok);
+    if (!plan.notCopiedTo.isEmpty())
+        platform::ui().messageBox(QStringLiteral("Kelvaron"),
+                                  QStringLiteral("UPDATE (%1) was not copied to: %2.")
+                                      .arg(plan.notCopiedColumns.join(QStringLiteral(", ")),
+                                           plan.notCopiedTo.join(QStringLiteral(", "))),
+                                  QMessageBox::Information, QMessageBox::Ok);
+    return total > 0;
+}
+
+void TKelvaronForm::runCommand(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (...) {
+        // The first error is the one shown, also when the re-read fails too.
+        try {
+            SuppressEvents = false;
+            MasterQueryAfterScroll();
+            MasterQuery->enableControls();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TKelvaronForm::refreshAfterChange()
+{
+    MasterQuery->keepCurrentName();
+    DetailQuery->keepCurrentName();
+    RefreshPrivileges();
 }
 
 bool TKelvaronForm::connectedToLists() const
@@ -46,15 +142,15 @@ bool TKelvaronForm::columnApplies(int column) const
     return column >= 1 && column <= 5 && (column != 5) != IsProcedure;
 }
 
+// Whether the user holds the privilege is what the server holds now, not what the cell shows.
 void TKelvaronForm::toggleCell(int column)
 {
-    const platform::Field *flag = DetailQuery->field(column);
     const QString relation = RelationSet->field(0)->asString();
     const QString user = UserSet->field(0)->asString();
-    if (flag->asString().isEmpty())
-        GrantPrivilege(user, relation, flag->displayLabel);
-    else
-        RevokePrivilege(user, relation, flag->displayLabel);
+    const QChar code = catalogue::privileges[column - 1].code;
+    const plans::Plan plan =
+        plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, login());
+    runPlan(DetailQuery->field(column)->displayLabel, plan);
 }
 
 void TKelvaronForm::DetailGridDblClick()
@@ -64,8 +160,10 @@ void TKelvaronForm::DetailGridDblClick()
     const int column = DetailGrid->selectedIndex();
     if (column == 0 || !columnApplies(column))
         return;
-    toggleCell(column);
-    RefreshPrivileges();
+    runCommand([&] {
+        toggleCell(column);
+        refreshAfterChange();
+    });
 }
 
 void TKelvaronForm::PrivilegeItemClick()
@@ -108,9 +206,11 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
                            : Key == Qt::Key_I ? 3
                            : Key == Qt::Key_D ? 4
                                               : 5;
-        if (columnApplies(column))
-            toggleCell(column);
-        RefreshPrivileges();
+        runCommand([&] {
+            if (columnApplies(column))
+                toggleCell(column);
+            refreshAfterChange();
+        });
         break;
     }
     // The relation-wide commands re-read the display themselves.
@@ -142,16 +242,23 @@ void TKelvaronForm::EditMenuPopup()
 
 void TKelvaronForm::GrantAllItemClick()
 {
-    const QString relation = RelationSet->field(0)->asString();
-    const QString user = UserSet->field(0)->asString();
-    GrantPrivilege(user, relation, QStringLiteral("ALL"));
-    RefreshPrivileges();
+    runCommand([this] {
+        const QString relation = RelationSet->field(0)->asString();
+        const QString user = UserSet->field(0)->asString();
+        const plans::Plan plan = plans::grantAll(user, relation, IsProcedure, login());
+        runPlan(GrantAllItem->text(), plan);
+        refreshAfterChange();
+    });
 }
 
 void TKelvaronForm::RevokeAllItemClick()
 {
-    const QString relation = RelationSet->field(0)->asString();
-    const QString user = UserSet->field(0)->asString();
-    RevokePrivilege(user, relation, QStringLiteral("ALL"));
-    RefreshPrivileges();
+    runCommand([this] {
+        const QString relation = RelationSet->field(0)->asString();
+        const QString user = UserSet->field(0)->asString();
+        const plans::Plan plan =
+            plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login());
+        runPlan(RevokeAllItem->text(), plan);
+        refreshAfterChange();
+    });
 }

@@ -56,7 +56,7 @@ private slots:
     void renameByUser();
     void renameByRelationWhenOldUserHoldsOnlyEarlyRelations();
     void renameToTheSameUserIsRefused();
-    void failedGrantDuringRenameSparesTheOldUser();
+    void refusedStatementChangesNothing();
     void removeUser();
     void removeAnsweredNo();
     void databaseErrorLeavesTheWindowUsable();
@@ -171,12 +171,10 @@ void TestBulk::userCopyToThreeUsers()
     QCOMPARE(seen.label, QStringLiteral("Copy the privileges of ALICE for CUSTOMER to users:"));
     QCOMPARE(seen.candidates, QStringList({"EARLY", "FRED", "PUBLIC", "SYSDBA", "fred"}));
     QVERIFY(!seen.okEnabledAtShow);
-    QStringList expected;
-    for (const QString &target : {QStringLiteral("FRED"), QStringLiteral("PUBLIC"), QStringLiteral("\"fred\"")}) {
-        expected << "GRANT SELECT ON CUSTOMER TO " + target << "REVOKE UPDATE ON CUSTOMER FROM " + target
-                 << "REVOKE INSERT ON CUSTOMER FROM " + target << "REVOKE DELETE ON CUSTOMER FROM " + target;
-    }
-    QCOMPARE(m_forms->statements, expected);
+    // Only what differs is sent: FRED already holds SELECT and loses DELETE; the others gain SELECT.
+    QCOMPARE(m_forms->statements, QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED",
+                                               "GRANT SELECT ON CUSTOMER TO PUBLIC",
+                                               "GRANT SELECT ON CUSTOMER TO \"fred\""}));
     QVERIFY(m_forms->ui.boxes.isEmpty());
     testing::Check check(m_db);
     for (const char *user : {"FRED", "PUBLIC", "fred"}) {
@@ -244,13 +242,8 @@ void TestBulk::tableCopyOfATable()
     QVERIFY(!seen.candidates.contains(QStringLiteral("ADD_ONE")));
     QVERIFY(seen.candidates.contains(QStringLiteral("V_ORDERS")));
     QVERIFY(seen.candidates.contains(QStringLiteral("AARDVARK")));
-    QStringList expected;
-    for (const char *target : {"PARTS", "V_ORDERS"}) {
-        const QString t = QLatin1String(target);
-        expected << "GRANT SELECT ON " + t + " TO FRED" << "REVOKE UPDATE ON " + t + " FROM FRED"
-                 << "REVOKE INSERT ON " + t + " FROM FRED" << "GRANT DELETE ON " + t + " TO FRED";
-    }
-    QCOMPARE(m_forms->statements, expected);
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED",
+                                               "GRANT DELETE ON V_ORDERS TO FRED"}));
     QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
              QStringList({"CUSTOMER:SD", "GET_ONE:X", "PARTS:SD", "V_ORDERS:SD"}));
     QVERIFY(!KelvaronForm->isProcedure());
@@ -290,15 +283,11 @@ void TestBulk::allCopy()
     // A mirror: the target ends with exactly the source's privileges.
     testing::Check check(m_db);
     QCOMPARE(check.privileges(QStringLiteral("fred")), check.privileges(QStringLiteral("FRED")));
-    QVERIFY(m_forms->statements.contains(QStringLiteral("GRANT EXECUTE ON PROCEDURE GET_ONE TO \"fred\"")));
-    QVERIFY(m_forms->statements.contains(QStringLiteral("REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM \"fred\"")));
-    QVERIFY(m_forms->statements.contains(QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\"")));
-    // Four statements per table or view, one per procedure.
-    int procedures = 0;
-    const int relations = KelvaronForm->DetailQuery->recordCount();
-    for (int r = 0; r < relations; ++r)
-        procedures += KelvaronForm->DetailQuery->valueAt(r, 0).endsWith(QStringLiteral("_ONE")) ? 1 : 0;
-    QCOMPARE(m_forms->statements.size(), (relations - procedures) * 4 + procedures);
+    // Relation by relation, only what differs; relations neither holds cost nothing.
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON CUSTOMER TO \"fred\"", "GRANT DELETE ON CUSTOMER TO \"fred\"",
+                          "GRANT EXECUTE ON PROCEDURE GET_ONE TO \"fred\"", "REVOKE SELECT ON PARTS FROM \"fred\"",
+                          "GRANT SELECT ON V_ORDERS TO \"fred\""}));
     QMap<QString, QStringList> after = everyonesPrivileges();
     after.remove(QStringLiteral("fred"));
     QMap<QString, QStringList> unchanged = before;
@@ -409,8 +398,8 @@ void TestBulk::copyNewUser()
     KelvaronForm->CopyNewItem->trigger();
     QCOMPARE(m_forms->ui.inputBoxes.last(),
              qMakePair(QStringLiteral("Copy These Privileges To New User"), QStringLiteral("New User Name")));
-    // Copying to a name that holds privileges adds to them; nothing is revoked.
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO ALICE", "GRANT DELETE ON CUSTOMER TO ALICE"}));
+    // Copying to a name that holds privileges adds what it lacks; nothing is revoked.
+    QCOMPARE(m_forms->statements, QStringList{"GRANT DELETE ON CUSTOMER TO ALICE"});
     QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
              QStringList({"ADD_ONE:X", "CUSTOMER:SD", "ORDERS:SUID"}));
     // The row before the first name not less than ALICE: ALICE is the first, so it stays.
@@ -544,7 +533,8 @@ void TestBulk::renameToTheSameUserIsRefused()
 }
 
 // Logged in as a user who may grant on CUSTOMER but not on PARTS: the old user keeps PARTS.
-void TestBulk::failedGrantDuringRenameSparesTheOldUser()
+// A statement the server refuses half-way through a command rolls back all of it.
+void TestBulk::refusedStatementChangesNothing()
 {
     {
         testing::Check sysdba(m_db);
@@ -553,16 +543,19 @@ void TestBulk::failedGrantDuringRenameSparesTheOldUser()
         testing::Check boss(m_db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER"));
     }
+    const QMap<QString, QStringList> before = everyonesPrivileges();
     connectAs(QStringLiteral("BOSS"));
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
     m_forms->ui.inputs << QStringLiteral("HELPER");
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->ui.texts(), QStringList{"PARTS is read-only."});
     QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
                                                "GRANT SELECT ON PARTS TO HELPER"}));
-    testing::Check check(m_db);
-    QCOMPARE(check.privileges(QStringLiteral("HELPER")), QStringList{"CUSTOMER:S"});
-    QCOMPARE(check.privileges(QStringLiteral("WORKER")), QStringList{"PARTS:S"});
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(m_forms->ui.boxes[0].text.endsWith(QStringLiteral("\n\nStatement: GRANT SELECT ON PARTS TO HELPER.")),
+             qPrintable(m_forms->ui.boxes[0].text));
+    QCOMPARE(everyonesPrivileges(), before);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("WORKER"));
 }
 
 void TestBulk::removeUser()
@@ -570,27 +563,22 @@ void TestBulk::removeUser()
     connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
-    const int relations = KelvaronForm->DetailQuery->recordCount();
-    QStringList expected;
-    for (int r = 0; r < relations; ++r) {
-        const QString relation = KelvaronForm->DetailQuery->valueAt(r, 0);
-        expected << (relation.endsWith(QStringLiteral("_ONE"))
-                         ? "REVOKE EXECUTE ON PROCEDURE " + relation + " FROM FRED"
-                         : "REVOKE ALL ON " + relation + " FROM FRED");
-    }
     m_forms->ui.answers << QMessageBox::Yes;
     KelvaronForm->RemoveItem->trigger();
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QCOMPARE(m_forms->ui.boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
     QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(m_forms->statements, expected); // one revoke per relation of the list
+    // One revoke per relation FRED holds something on; nothing where he holds nothing.
+    QCOMPARE(m_forms->statements, QStringList({"REVOKE ALL ON CUSTOMER FROM FRED",
+                                               "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
+                                               "REVOKE ALL ON V_ORDERS FROM FRED"}));
     QVERIFY(testing::Check(m_db).privileges(QStringLiteral("FRED")).isEmpty());
     // The master list comes back on its first row; FRED is gone from it; the detail is
-    // returned to where the walk ended, the last relation.
+    // returned to the row it was on.
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
     for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
         QVERIFY(KelvaronForm->MasterQuery->valueAt(r, 0) != QLatin1String("FRED"));
-    QCOMPARE(KelvaronForm->DetailQuery->recNo(), relations - 1);
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ORDERS"));
     QVERIFY(!KelvaronForm->suppressEvents());
     QCOMPARE(KelvaronForm->isProcedure(), current(KelvaronForm->DetailQuery).endsWith(QStringLiteral("_ONE")));
 }
@@ -610,24 +598,25 @@ void TestBulk::removeAnsweredNo()
     QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
 }
 
-// A failed revoke ends a copy part-way: the lists come back enabled, nothing stays
-// suppressed, the display is re-read, and the engine's message is shown.
+// A failed statement ends a copy with nothing changed: the lists come back enabled, nothing
+// stays suppressed, the display is re-read, and the server's message is shown with the
+// statement. Rows another user granted are left to a login that may not revoke them.
 void TestBulk::databaseErrorLeavesTheWindowUsable()
 {
     connectAs(QStringLiteral("ALICE")); // may grant nothing, and did not grant FRED's DELETE
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    const QMap<QString, QStringList> before = everyonesPrivileges();
     CopyDialog seen;
-    answerCopy(&seen, {"FRED", "fred"});
+    answerCopy(&seen, {"FRED", "PUBLIC", "fred"});
     KelvaronForm->UserCopyItem->trigger();
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO FRED", "REVOKE UPDATE ON CUSTOMER FROM FRED",
-                                               "REVOKE INSERT ON CUSTOMER FROM FRED",
-                                               "REVOKE DELETE ON CUSTOMER FROM FRED"}));
+    QCOMPARE(m_forms->statements, QStringList{"GRANT SELECT ON CUSTOMER TO PUBLIC"});
     const QStringList texts = m_forms->ui.texts();
-    QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts[0], QStringLiteral("CUSTOMER is read-only."));
-    QVERIFY2(texts[1].contains(QStringLiteral("not grantor")), qPrintable(texts[1]));
-    QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("GRANT failed")), qPrintable(texts[0]));
+    QVERIFY2(texts[0].endsWith(QStringLiteral("\n\nStatement: GRANT SELECT ON CUSTOMER TO PUBLIC.")), qPrintable(texts[0]));
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(everyonesPrivileges(), before);
     QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->suppressEvents());

@@ -82,7 +82,7 @@ private slots:
     void relationWideCommands();
     void lowerCaseGranteeInBothModes();
     void failedGrantSaysReadOnlyAndReReads();
-    void failedRevokeEndsTheCommand();
+    void revokeLeavesOthersRowsToAnAdministrator();
     void nothingWithoutConnection();
 
 private:
@@ -387,9 +387,9 @@ void TestEditing::relationWideCommands()
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
     QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE ALL ON PARTS FROM FRED"));
     QCOMPARE(flags(), QStringLiteral("-----"));
-    // Revoking all where nothing is held is sent all the same; the server only warns.
+    // Revoking all where nothing is held sends nothing.
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(m_forms->statements.size(), 3);
+    QCOMPARE(m_forms->statements.size(), 2);
     QVERIFY(m_forms->ui.boxes.isEmpty());
     QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
              QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
@@ -443,7 +443,8 @@ void TestEditing::failedGrantSaysReadOnlyAndReReads()
     QCOMPARE(reached.count, 0);
 }
 
-void TestEditing::failedRevokeEndsTheCommand()
+// A login that may not revoke what somebody else granted leaves those rows and says so.
+void TestEditing::revokeLeavesOthersRowsToAnAdministrator()
 {
     connectAs(QStringLiteral("ALICE")); // not the grantor of FRED's privileges
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
@@ -452,12 +453,14 @@ void TestEditing::failedRevokeEndsTheCommand()
     KelvaronForm->MasterGrid->setFocus();
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_forms->statements, QStringList{"REVOKE SELECT ON CUSTOMER FROM FRED"});
+    QVERIFY(m_forms->statements.isEmpty());
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("not grantor")), qPrintable(m_forms->ui.boxes[0].text));
-    QCOMPARE(KelvaronForm->PrivQuery->generation(), reads); // no re-read
-    QCOMPARE(reached.count, 1);                              // the key goes on
+    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(m_forms->ui.boxes[0].text.endsWith(QStringLiteral("FRED SELECT on CUSTOMER (granted by SYSDBA).")),
+             qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY(KelvaronForm->PrivQuery->generation() > reads);
+    QCOMPARE(reached.count, 0);
     QVERIFY(testing::Check(m_db).holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
     // The window stays usable.
     KelvaronForm->MasterQuery->next();

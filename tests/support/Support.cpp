@@ -193,6 +193,19 @@ QMessageBox::StandardButton ScriptedUi::messageBox(const QString &caption, const
     return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
 }
 
+// A question whose default is No is answered No unless the test scripted another answer.
+QMessageBox::StandardButton ScriptedUi::askDefaultNo(const QString &caption, const QString &text)
+{
+    boxes << Box{caption, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No};
+    return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+}
+
+bool ScriptedUi::progress(int done, int total)
+{
+    progressTotal = total;
+    return done != cancelBefore;
+}
+
 bool ScriptedUi::inputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     inputBoxes << qMakePair(caption, prompt);
@@ -249,7 +262,7 @@ Forms::Forms()
     LoginForm = new TLoginForm;
     TessmarkAboutForm = new TTessmarkAboutForm;
     QObject::connect(KelvaronForm->ChangeQuery, &platform::Query::executing, KelvaronForm,
-                     [this](const QString &statement) { statements << statement; });
+                     [this](const QString &statement) { statements << statement; if (qEnvironmentVariableIsSet("KV_DEBUG")) qDebug("SQL: %s", qPrintable(statement)); });
 }
 
 Forms::~Forms()

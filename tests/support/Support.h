@@ -85,11 +85,19 @@ public:
     // any other dialog is cancelled.
     std::function<int(QDialog *)> onModal;
     QString menuChoice; // the object name of the menu item to choose; empty closes the menu
+    // Long commands: the total of statements the progress was asked about, and the statement
+    // before which Cancel is pressed (-1: never).
+    int progressTotal = 0;
+    int cancelBefore = -1;
+    bool progressEnded = false;
 
     void errorBox(const QString &caption, const QString &text) override;
     QMessageBox::StandardButton messageBox(const QString &caption, const QString &text,
                                            QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton askDefaultNo(const QString &caption, const QString &text) override;
+    bool progress(int done, int total) override;
+    void endProgress() override { progressEnded = true; }
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     int execModal(QDialog *dialog) override;
     void execMenu(QMenu *menu, const QPoint &globalPos) override;

@@ -1,0 +1,680 @@
+#include "privileges/Plans.h"
+
+#include <QSet>
+#include <algorithm>
+#include <map>
+
+using names::NameKind;
+using names::sqlName;
+
+namespace plans {
+
+namespace {
+
+const QString kCodeOrder = QStringLiteral("SUIDRX");
+
+// Users and roles are named bare in a statement and reached alike; procedures, triggers and
+// views that hold rights are told apart by their kind.
+bool sameHolderKind(GranteeKind a, GranteeKind b)
+{
+    auto plain = [](GranteeKind k) { return k == GranteeKind::User || k == GranteeKind::Role; };
+    return a == b || (plain(a) && plain(b));
+}
+
+bool sameObject(const Row &a, const Row &b)
+{
+    return a.relation == b.relation && a.procedure == b.procedure;
+}
+
+// A row held by the user or role of that name (not by a procedure, trigger or view so named).
+bool heldBy(const Row &r, const QString &user)
+{
+    return r.user == user && (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role);
+}
+
+bool sameHolder(const Row &a, const Row &b)
+{
+    return a.user == b.user && sameHolderKind(a.userKind, b.userKind);
+}
+
+QString granteeSql(const Row &row, NameKind kind)
+{
+    const QString name = sqlName(row.user, kind);
+    switch (row.userKind) {
+    case GranteeKind::Procedure:
+        return QStringLiteral("PROCEDURE ") + name;
+    case GranteeKind::Trigger:
+        return QStringLiteral("TRIGGER ") + name;
+    case GranteeKind::View:
+        return QStringLiteral("VIEW ") + name;
+    default:
+        return name;
+    }
+}
+
+QString objectSql(const Row &row)
+{
+    const QString object = sqlName(row.relation, NameKind::Catalogue);
+    if (row.procedure)
+        return QStringLiteral("EXECUTE ON PROCEDURE ") + object;
+    QString privilege = row.code == QLatin1Char('A') ? QStringLiteral("ALL") : keyword(row.code);
+    if (!row.column.isEmpty())
+        privilege += QStringLiteral(" (") + sqlName(row.column, NameKind::Catalogue) + QLatin1Char(')');
+    return privilege + QStringLiteral(" ON ") + object;
+}
+
+bool rowLess(const Row &a, const Row &b)
+{
+    if (a.relation != b.relation)
+        return names::compare(a.relation, b.relation) < 0;
+    if (a.user != b.user)
+        return names::compare(a.user, b.user) < 0;
+    if (a.code != b.code)
+        return kCodeOrder.indexOf(a.code) < kCodeOrder.indexOf(b.code);
+    // The whole relation before its columns: its revoke takes the column rows with it.
+    if (a.column != b.column)
+        return names::compare(a.column, b.column) < 0;
+    return names::compare(a.grantor, b.grantor) < 0;
+}
+
+// Removes the rows a user held of a privilege he no longer holds at all, as granted on by
+// him, and onward again.
+void cascade(Rows &rows, const Row &lostBy)
+{
+    if (lostBy.userKind != GranteeKind::User)
+        return;
+    const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+        return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
+               && r.code == lostBy.code;
+    });
+    if (stillHolds)
+        return;
+    Rows removed;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  const bool given = r.grantor == lostBy.user && sameObject(r, lostBy)
+                                                     && r.code == lostBy.code;
+                                  if (given)
+                                      removed.push_back(r);
+                                  return given;
+                              }),
+               rows.end());
+    for (const Row &r : removed)
+        cascade(rows, r);
+}
+
+void applyStep(Rows &rows, const Step &step)
+{
+    const Row &s = step.row;
+    if (step.kind == Step::Grant && s.code == QLatin1Char('A')) {
+        for (QChar code : QStringLiteral("SIUDR")) {
+            Step one = step;
+            one.row.code = code;
+            applyStep(rows, one);
+        }
+        return;
+    }
+    if (step.kind == Step::Grant) {
+        for (Row &r : rows) {
+            if (r.sameGrant(s)) {
+                r.grantOption = r.grantOption || s.grantOption;
+                return;
+            }
+        }
+        rows.push_back(s);
+        return;
+    }
+    if (s.code == QLatin1Char('A')) {
+        for (QChar code : QStringLiteral("SIUDR")) {
+            Step one = step;
+            one.row.code = code;
+            applyStep(rows, one);
+        }
+        return;
+    }
+    bool took = false;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  const bool taken = sameHolder(r, s) && sameObject(r, s) && r.code == s.code
+                                                     && r.grantor == s.grantor
+                                                     && (s.column.isEmpty() || r.column == s.column);
+                                  took = took || taken;
+                                  return taken;
+                              }),
+               rows.end());
+    if (took)
+        cascade(rows, s);
+}
+
+// Builds a plan step by step while playing it on the rows, so that each decision sees what
+// the steps before it left.
+class Builder
+{
+public:
+    Builder(const Rows &rows, const Login &login) : m_state(rows), m_login(login) {}
+
+    const Rows &state() const { return m_state; }
+    Plan &plan() { return m_plan; }
+
+    bool holdsPair(const Row &pair) const
+    {
+        return std::any_of(m_state.begin(), m_state.end(), [&](const Row &r) { return r.samePair(pair); });
+    }
+
+    void grant(Row row, NameKind userKind = NameKind::Catalogue)
+    {
+        if (holdsPair(row))
+            return;
+        row.grantor = m_login.name;
+        Step step;
+        step.kind = Step::Grant;
+        step.row = row;
+        step.sql = grantSql(row, userKind);
+        add(step);
+    }
+
+    // A grant to a name as the user typed it; row holds the name as the server stores it.
+    void grantTyped(Row row, const QString &typed)
+    {
+        if (holdsPair(row))
+            return;
+        row.grantor = m_login.name;
+        Row sent = row;
+        sent.user = typed;
+        Step step;
+        step.kind = Step::Grant;
+        step.row = row;
+        step.sql = grantSql(sent, NameKind::Typed);
+        add(step);
+    }
+
+    // Revokes every row the predicate picks, the whole relation's rows first.
+    template <typename Pred> void revokeRows(Pred picks)
+    {
+        Rows chosen;
+        for (const Row &r : m_state) {
+            if (picks(r))
+                chosen.push_back(r);
+        }
+        std::sort(chosen.begin(), chosen.end(), rowLess);
+        for (const Row &r : chosen) {
+            const bool present = std::any_of(m_state.begin(), m_state.end(),
+                                             [&](const Row &s) { return s.sameGrant(r); });
+            if (!present)
+                continue; // taken already by a revoke of the whole relation
+            if (r.grantor != m_login.name && !m_login.administrator) {
+                m_plan.leftAlone.push_back(r);
+                continue;
+            }
+            Step step;
+            step.kind = Step::Revoke;
+            step.row = r;
+            step.sql = revokeSql(r, m_login);
+            add(step);
+        }
+    }
+
+    // Every row the holder has on the relation: one REVOKE ALL when the login granted them all
+    // (it takes every table privilege and its columns at once, and fails on a privilege that
+    // only somebody else granted), else row by row.
+    void revokeEverything(const QString &user, const QString &relation, bool procedure)
+    {
+        auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.procedure == procedure; };
+        Rows held;
+        for (const Row &r : m_state) {
+            if (picks(r))
+                held.push_back(r);
+        }
+        if (held.empty())
+            return;
+        const bool allOurs = std::all_of(held.begin(), held.end(), [&](const Row &r) { return r.grantor == m_login.name; });
+        if (procedure || !allOurs) {
+            revokeRows(picks);
+            return;
+        }
+        Row all = held.front();
+        all.code = QLatin1Char('A');
+        all.column.clear();
+        all.grantor = m_login.name;
+        Step step;
+        step.kind = Step::Revoke;
+        step.row = all;
+        step.sql = revokeSql(all, m_login);
+        add(step);
+    }
+
+private:
+    void add(const Step &step)
+    {
+        applyStep(m_state, step);
+        m_plan.steps.push_back(step);
+    }
+
+    Rows m_state;
+    Login m_login;
+    Plan m_plan;
+};
+
+Rows sorted(Rows rows)
+{
+    std::sort(rows.begin(), rows.end(), rowLess);
+    return rows;
+}
+
+// The distinct (privilege, column) pairs a holder has on an object among the given codes.
+Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, bool procedure,
+             const QString &codes)
+{
+    Rows pairs;
+    for (const Row &r : sorted(rows)) {
+        if (!heldBy(r, user) || r.relation != relation || r.procedure != procedure || !codes.contains(r.code))
+            continue;
+        if (!std::any_of(pairs.begin(), pairs.end(), [&](const Row &p) { return p.samePair(r); }))
+            pairs.push_back(r);
+    }
+    return pairs;
+}
+
+Row pair(const QString &user, GranteeKind kind, const QString &relation, bool procedure, QChar code,
+         const QString &column, bool grantOption = false)
+{
+    Row r;
+    r.user = user;
+    r.userKind = kind;
+    r.relation = relation;
+    r.procedure = procedure;
+    r.code = code;
+    r.column = column;
+    r.grantOption = grantOption;
+    return r;
+}
+
+GranteeKind kindOf(const Rows &rows, const QString &user)
+{
+    for (const Row &r : rows) {
+        if (r.user == user && (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role))
+            return r.userKind;
+    }
+    return GranteeKind::User;
+}
+
+// The pairs of the target on the relation become those of the source (codes given). A code in
+// skipped is left as it is.
+void mirror(Builder &b, const Rows &sourcePairs, const QString &target, GranteeKind targetKind,
+            const QString &relation, bool procedure, const QString &codes, const QString &skipped,
+            Rows *named)
+{
+    auto wanted = [&](const Row &r) {
+        return std::any_of(sourcePairs.begin(), sourcePairs.end(), [&](const Row &p) {
+            return p.code == r.code && p.column == r.column;
+        });
+    };
+    auto extra = [&](const Row &r) {
+        return heldBy(r, target) && r.relation == relation && r.procedure == procedure
+               && codes.contains(r.code) && !skipped.contains(r.code) && !wanted(r);
+    };
+    // A column pair is not granted ahead of a revoke of its whole privilege, which would take
+    // it again.
+    auto sweptLater = [&](const Row &p) {
+        return !p.column.isEmpty() && std::any_of(b.state().begin(), b.state().end(), [&](const Row &r) {
+                   return extra(r) && r.code == p.code && r.column.isEmpty();
+               });
+    };
+    auto grantMissing = [&](bool first) {
+        for (const Row &p : sourcePairs) {
+            if (!skipped.contains(p.code) && !(first && sweptLater(p)))
+                b.grant(pair(target, targetKind, relation, procedure, p.code, p.column));
+        }
+    };
+    // What the target gains first, so that a revoke leaves it holding the privilege wherever
+    // the source holds it; then what it must lose; then anything a revoke of the whole relation
+    // took with it.
+    grantMissing(true);
+    for (const Row &r : b.state()) {
+        if (extra(r))
+            named->push_back(r);
+    }
+    b.revokeRows(extra);
+    grantMissing(false);
+}
+
+void finish(Builder &b, const Rows &before, const Rows &named)
+{
+    b.plan().onward = lost(before, b.state(), named);
+}
+
+QSet<QString> relationsHeld(const Rows &rows, const QStringList &users, bool copiedOnly)
+{
+    QSet<QString> held;
+    for (const Row &r : rows) {
+        if ((r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role) && users.contains(r.user)
+            && (!copiedOnly || copiedCodes(r.procedure).contains(r.code)))
+            held.insert(r.relation);
+    }
+    return held;
+}
+
+QStringList sortedNames(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return names::compare(a, b) < 0; });
+    return list;
+}
+
+bool isProcedureIn(const Rows &rows, const QString &relation)
+{
+    for (const Row &r : rows) {
+        if (r.relation == relation)
+            return r.procedure;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Row::sameGrant(const Row &other) const
+{
+    return samePair(other) && grantor == other.grantor;
+}
+
+bool Row::samePair(const Row &other) const
+{
+    return sameHolder(*this, other) && sameObject(*this, other) && code == other.code
+           && column == other.column;
+}
+
+QStringList Plan::statements() const
+{
+    QStringList list;
+    for (const Step &s : steps)
+        list << s.sql;
+    return list;
+}
+
+QString keyword(QChar code)
+{
+    switch (code.unicode()) {
+    case 'S':
+        return QStringLiteral("SELECT");
+    case 'U':
+        return QStringLiteral("UPDATE");
+    case 'I':
+        return QStringLiteral("INSERT");
+    case 'D':
+        return QStringLiteral("DELETE");
+    case 'R':
+        return QStringLiteral("REFERENCES");
+    case 'X':
+        return QStringLiteral("EXECUTE");
+    default:
+        return QString(code);
+    }
+}
+
+QString privilegeText(QChar code, const QString &column)
+{
+    return column.isEmpty() ? keyword(code) : keyword(code) + QStringLiteral(" (") + column + QLatin1Char(')');
+}
+
+QString grantSql(const Row &row, NameKind userKind)
+{
+    QString sql = QStringLiteral("GRANT ") + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
+    if (row.grantOption)
+        sql += QStringLiteral(" WITH GRANT OPTION");
+    return sql;
+}
+
+QString revokeSql(const Row &row, const Login &login)
+{
+    QString sql = QStringLiteral("REVOKE ") + objectSql(row) + QStringLiteral(" FROM ")
+                  + granteeSql(row, NameKind::Catalogue);
+    if (row.grantor != login.name)
+        sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);
+    return sql;
+}
+
+Rows play(Rows rows, const std::vector<Step> &steps)
+{
+    for (const Step &s : steps)
+        applyStep(rows, s);
+    return rows;
+}
+
+Rows lost(const Rows &before, const Rows &after, const Rows &named)
+{
+    Rows result;
+    for (const Row &r : sorted(before)) {
+        auto samePairAs = [&](const Row &x) { return x.samePair(r); };
+        if (std::any_of(after.begin(), after.end(), samePairAs)
+            || std::any_of(named.begin(), named.end(), samePairAs))
+            continue;
+        auto it = std::find_if(result.begin(), result.end(), samePairAs);
+        if (it == result.end())
+            result.push_back(r);
+        else
+            it->grantOption = it->grantOption || r.grantOption;
+    }
+    return result;
+}
+
+QString copiedCodes(bool procedure)
+{
+    return procedure ? QStringLiteral("X") : QStringLiteral("SUID");
+}
+
+Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
+            bool procedure, QChar code, const Login &login)
+{
+    Builder b(rowsOnRelation, login);
+    const Row wanted = pair(user, kindOf(rowsOnRelation, user), relation, procedure, code, {});
+    auto picks = [&](const Row &r) {
+        return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == code;
+    };
+    const bool held = std::any_of(rowsOnRelation.begin(), rowsOnRelation.end(), picks);
+    Rows named;
+    if (held) {
+        for (const Row &r : rowsOnRelation) {
+            if (picks(r))
+                named.push_back(r);
+        }
+        b.revokeRows(picks);
+    } else {
+        b.grant(wanted);
+    }
+    finish(b, rowsOnRelation, named);
+    return b.plan();
+}
+
+Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
+{
+    Row all = pair(user, GranteeKind::User, relation, procedure, procedure ? QLatin1Char('X') : QLatin1Char('A'), {});
+    all.grantor = login.name;
+    Step step;
+    step.kind = Step::Grant;
+    step.row = all;
+    step.sql = procedure ? grantSql(all)
+                         : QStringLiteral("GRANT ALL ON ") + sqlName(relation, NameKind::Catalogue)
+                               + QStringLiteral(" TO ") + sqlName(user, NameKind::Catalogue);
+    Plan plan;
+    plan.steps.push_back(step);
+    return plan;
+}
+
+Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation,
+               bool procedure, const Login &login)
+{
+    Builder b(rowsOnRelation, login);
+    auto picks = [&](const Row &r) {
+        return heldBy(r, user) && r.relation == relation && r.procedure == procedure;
+    };
+    Rows named;
+    for (const Row &r : rowsOnRelation) {
+        if (picks(r))
+            named.push_back(r);
+    }
+    b.revokeEverything(user, relation, procedure);
+    finish(b, rowsOnRelation, named);
+    return b.plan();
+}
+
+Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets,
+                 const QString &relation, bool procedure, const Login &login)
+{
+    Builder b(rowsOnRelation, login);
+    const QString codes = copiedCodes(procedure);
+    const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, procedure, codes);
+    Rows named;
+    for (const QString &target : targets)
+        mirror(b, sourcePairs, target, kindOf(rowsOnRelation, target), relation, procedure, codes, {}, &named);
+    finish(b, rowsOnRelation, named);
+    return b.plan();
+}
+
+Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
+                     const std::vector<TargetRelation> &targets, bool procedure, const Login &login)
+{
+    Builder b(rows, login);
+    const QString codes = copiedCodes(procedure);
+    const Rows sourcePairs = pairsOf(rows, user, source, procedure, codes);
+    QStringList limitedColumns;
+    for (const Row &p : sourcePairs) {
+        if (p.code == QLatin1Char('U') && !p.column.isEmpty())
+            limitedColumns << p.column;
+    }
+    Rows named;
+    const GranteeKind kind = kindOf(rows, user);
+    for (const TargetRelation &target : targets) {
+        QString skipped;
+        // An UPDATE limited to columns the target lacks cannot be copied; the target's own
+        // UPDATE is then left as it is.
+        const bool lacksColumn = std::any_of(limitedColumns.begin(), limitedColumns.end(), [&](const QString &c) {
+            return !target.columns.contains(c);
+        });
+        if (lacksColumn) {
+            skipped = QStringLiteral("U");
+            b.plan().notCopiedTo << target.name;
+        }
+        mirror(b, sourcePairs, user, kind, target.name, procedure, codes, skipped, &named);
+    }
+    if (!b.plan().notCopiedTo.isEmpty())
+        b.plan().notCopiedColumns = limitedColumns;
+    finish(b, rows, named);
+    return b.plan();
+}
+
+Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets,
+                    const Login &login)
+{
+    Builder b(rows, login);
+    QStringList both = targets;
+    both << source;
+    Rows named;
+    for (const QString &relation : sortedNames(relationsHeld(rows, both, true))) {
+        const bool procedure = isProcedureIn(rows, relation);
+        const QString codes = copiedCodes(procedure);
+        const Rows sourcePairs = pairsOf(rows, source, relation, procedure, codes);
+        for (const QString &target : targets)
+            mirror(b, sourcePairs, target, kindOf(rows, target), relation, procedure, codes, {}, &named);
+    }
+    finish(b, rows, named);
+    return b.plan();
+}
+
+Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName,
+                   const QString &storedName, const QString &relation, const Login &login)
+{
+    Builder b(rows, login);
+    QStringList relations;
+    if (relation.isEmpty())
+        relations = sortedNames(relationsHeld(rows, {source}, true));
+    else
+        relations << relation;
+    for (const QString &rel : relations) {
+        const bool procedure = isProcedureIn(rows, rel);
+        for (const Row &p : pairsOf(rows, source, rel, procedure, copiedCodes(procedure))) {
+            Row r = pair(storedName, GranteeKind::User, rel, procedure, p.code, p.column);
+            if (b.holdsPair(r))
+                continue;
+            r.grantor = login.name;
+            Step step;
+            step.kind = Step::Grant;
+            step.row = r;
+            Row typed = r;
+            typed.user = newName;
+            step.sql = grantSql(typed, NameKind::Typed);
+            b.plan().steps.push_back(step);
+        }
+    }
+    // Grants only: nothing of anybody else can go.
+    return b.plan();
+}
+
+Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
+            const QString &storedName, const Login &login)
+{
+    Builder b(rows, login);
+    Rows named;
+    for (const Row &r : sorted(rows)) {
+        if (heldBy(r, oldName))
+            named.push_back(r);
+    }
+    // Relation by relation: the new name gains each pair the old user holds (with the grant
+    // option where any of his rows has it), then the old user loses every row there.
+    for (size_t i = 0; i < named.size();) {
+        const Row &first = named[i];
+        size_t end = i;
+        while (end < named.size() && sameObject(named[end], first))
+            ++end;
+        Rows pairs;
+        for (size_t k = i; k < end; ++k) {
+            const Row &r = named[k];
+            auto it = std::find_if(pairs.begin(), pairs.end(), [&](const Row &p) { return p.samePair(r); });
+            if (it == pairs.end())
+                pairs.push_back(r);
+            else
+                it->grantOption = it->grantOption || r.grantOption;
+        }
+        for (const Row &p : pairs)
+            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption),
+                         newName);
+        b.revokeEverything(oldName, first.relation, first.procedure);
+        i = end;
+    }
+    const Rows onward = lost(rows, b.state(), named);
+    // What went with the old user's rows is given back, by the login, as each grantee held it.
+    for (const Row &r : onward)
+        b.grant(r);
+    Plan plan = b.plan();
+    plan.onward = onward;
+    return plan;
+}
+
+Plan remove(const Rows &rows, const QString &user, const Login &login)
+{
+    Builder b(rows, login);
+    Rows named;
+    for (const Row &r : rows) {
+        if (heldBy(r, user))
+            named.push_back(r);
+    }
+    // A relation already done holds nothing of the user's any more.
+    for (const Row &r : sorted(named))
+        b.revokeEverything(user, r.relation, r.procedure);
+    finish(b, rows, named);
+    return b.plan();
+}
+
+QString describeRows(const Rows &rows, int shown)
+{
+    QStringList parts;
+    for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
+        const Row &r = rows[size_t(i)];
+        parts << r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation;
+    }
+    QString text = parts.join(QStringLiteral(", "));
+    if (int(rows.size()) > shown)
+        text += QStringLiteral(" and %1 more").arg(int(rows.size()) - shown);
+    return text;
+}
+
+} // namespace plans

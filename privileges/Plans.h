@@ -1,0 +1,132 @@
+#pragma once
+
+#include "privileges/Names.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// What a command sends, worked out from the privilege rows the server holds. Everything here
+// is a pure function of rows: no connection, no widget. The statements come from the one
+// quoting function, and a small model of the server's own rules (a plain revoke takes only the
+// revoker's rows, a revoke of a whole privilege takes its column rows too, a user who loses
+// every row of a privilege loses what he gave on with it) tells what a plan leaves behind.
+namespace plans {
+
+// RDB$USER_PRIVILEGES.RDB$USER_TYPE values a row can hold.
+enum class GranteeKind { View = 1, Trigger = 2, Procedure = 5, User = 8, Role = 13 };
+
+// One row of RDB$USER_PRIVILEGES on a relation or a stored procedure.
+struct Row
+{
+    QString user;
+    GranteeKind userKind = GranteeKind::User;
+    QString relation;
+    bool procedure = false; // the row is on a stored procedure (object type 5)
+    QChar code;             // S, I, U, D, R or X; in a grant step, A for ALL (S, I, U, D and R)
+    QString column;         // empty for the whole relation
+    bool grantOption = false;
+    QString grantor;
+
+    // The same grant: holder, object, privilege, column and grantor.
+    bool sameGrant(const Row &other) const;
+    // The same (holder, object, privilege, column) pair, whoever granted it.
+    bool samePair(const Row &other) const;
+};
+using Rows = std::vector<Row>;
+
+// Who sends the plan: the name the server gives the login (CURRENT_USER) and whether it may
+// revoke what somebody else granted (SYSDBA and the database owner only).
+struct Login
+{
+    QString name;
+    bool administrator = false;
+};
+
+// One statement of a plan with what it does, so that the plan can be played on the rows.
+struct Step
+{
+    enum Kind { Grant, Revoke };
+    Kind kind = Grant;
+    // Grant: the row it creates (grantor the login). Revoke: the holder, object, privilege,
+    // column (empty: every column) and grantor of the rows it takes.
+    Row row;
+    QString sql;
+};
+
+struct Plan
+{
+    std::vector<Step> steps;
+    // Rows of others that the server removes together with the plan's revokes.
+    Rows onward;
+    // Rows granted by somebody else that this login may not revoke: left as they are.
+    Rows leftAlone;
+    // Copies to other relations: the relations whose UPDATE was left because they lack a
+    // column the source's UPDATE names, and those columns.
+    QStringList notCopiedTo;
+    QStringList notCopiedColumns;
+
+    QStringList statements() const;
+    bool empty() const { return steps.empty(); }
+};
+
+// The statements as text. A grantee given as typed is sent bare so that the server folds it;
+// every catalogue name goes through the quoting function.
+QString grantSql(const Row &row, names::NameKind userKind = names::NameKind::Catalogue);
+QString revokeSql(const Row &row, const Login &login);
+// "SELECT", "UPDATE (NAME)", "REFERENCES", ...
+QString privilegeText(QChar code, const QString &column = {});
+QString keyword(QChar code);
+
+// The rows after the steps, as the server leaves them.
+Rows play(Rows rows, const std::vector<Step> &steps);
+
+// What the server removes beyond the pairs the command names: pairs present before and gone
+// after, other than the named ones.
+Rows lost(const Rows &before, const Rows &after, const Rows &named);
+
+// The codes a copy compares: the table privileges, or EXECUTE on a procedure.
+QString copiedCodes(bool procedure);
+
+// A toggle of one privilege code: revoke every row of it when the user holds it, else grant it
+// on the whole relation.
+Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
+            bool procedure, QChar code, const Login &login);
+// Every privilege on a table or view in one GRANT ALL; EXECUTE on a procedure.
+Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login);
+// Every row the user holds on the relation (REFERENCES and columns included).
+Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation,
+               bool procedure, const Login &login);
+
+// Makes each target user's pairs on the relation equal the source user's.
+Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets,
+                 const QString &relation, bool procedure, const Login &login);
+// Makes the user's pairs on each target relation equal those on the source relation. columns
+// answers whether a target relation has a column.
+struct TargetRelation
+{
+    QString name;
+    QStringList columns;
+};
+Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
+                     const std::vector<TargetRelation> &targets, bool procedure, const Login &login);
+// Makes each target's pairs equal the source's on every relation either side holds a row on.
+Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets,
+                    const Login &login);
+
+// Grants a new name the source's pairs it lacks, on one relation or (relation empty) on all.
+// newName is the name as typed; storedName as the server keeps it.
+Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName,
+                   const QString &storedName, const QString &relation, const Login &login);
+
+// Moves every pair of the old user to the new name, then revokes every row of the old user;
+// what the revokes take from others beyond that is granted again by the login.
+Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
+            const QString &storedName, const Login &login);
+// Revokes every row the user holds.
+Plan remove(const Rows &rows, const QString &user, const Login &login);
+
+// "ALICE SELECT on PARTS, ... and 3 more"
+QString describeRows(const Rows &rows, int shown = 10);
+
+} // namespace plans

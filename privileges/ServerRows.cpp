@@ -1,0 +1,142 @@
+#include "privileges/ServerRows.h"
+
+#include "platform/Connection.h"
+#include "privileges/Catalogue.h"
+
+#include <QSet>
+
+namespace plans {
+
+namespace {
+
+QString rowColumns(const QString &alias)
+{
+    return QStringLiteral("%1.RDB$USER, %1.RDB$USER_TYPE, %1.RDB$RELATION_NAME, %1.RDB$OBJECT_TYPE, "
+                          "%1.RDB$PRIVILEGE, %1.RDB$FIELD_NAME, %1.RDB$GRANT_OPTION, %1.RDB$GRANTOR")
+        .arg(alias);
+}
+
+// Relations and procedures, never a system relation, never a row without a grantor.
+QString rowCondition(const QString &alias)
+{
+    return QStringLiteral("%1.RDB$OBJECT_TYPE IN (%2, %3) AND %1.RDB$GRANTOR IS NOT NULL "
+                          "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = "
+                          "%1.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1 AND %1.RDB$OBJECT_TYPE = %2)")
+        .arg(alias)
+        .arg(int(catalogue::ObjectType::Relation))
+        .arg(int(catalogue::ObjectType::Procedure));
+}
+
+Rows toRows(const platform::ResultSet &result)
+{
+    Rows rows;
+    rows.reserve(result.rows.size());
+    for (const platform::Row &in : result.rows) {
+        Row r;
+        r.user = in[0];
+        r.userKind = static_cast<GranteeKind>(in[1].toInt());
+        r.relation = in[2];
+        r.procedure = in[3].toInt() == int(catalogue::ObjectType::Procedure);
+        r.code = in[4].isEmpty() ? QChar() : in[4].front();
+        r.column = in[5];
+        r.grantOption = in[6].toInt() != 0;
+        r.grantor = in[7];
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+} // namespace
+
+ServerRows::ServerRows(platform::Connection *connection) : m_connection(connection) {}
+
+ServerRows::~ServerRows() = default;
+
+void ServerRows::reset()
+{
+    m_statements.clear();
+}
+
+platform::PreparedStatement *ServerRows::statement(const QString &key, const QString &sql)
+{
+    auto it = m_statements.find(key);
+    if (it == m_statements.end() || !it.value()->prepared())
+        it = m_statements.insert(key, std::shared_ptr<platform::PreparedStatement>(m_connection->prepare(sql)));
+    return it.value().get();
+}
+
+Rows ServerRows::onRelation(const QString &relation)
+{
+    static const QString sql = QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
+                               + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
+                               + rowCondition(QStringLiteral("P"));
+    return toRows(statement(QStringLiteral("onRelation"), sql)->run({relation}));
+}
+
+Rows ServerRows::onRelationsOf(const QString &user)
+{
+    // The relations first, through the index on the grantee; then their rows, through the
+    // index on the relation.
+    static const QString sql =
+        QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
+        + QStringLiteral(" FROM (SELECT DISTINCT H.RDB$RELATION_NAME, H.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES H "
+                         "WHERE H.RDB$USER = ? AND H.RDB$USER_TYPE IN (%1, %2) AND H.RDB$OBJECT_TYPE IN (%3, %4)) Q "
+                         "JOIN RDB$USER_PRIVILEGES P ON P.RDB$RELATION_NAME = Q.RDB$RELATION_NAME "
+                         "AND P.RDB$OBJECT_TYPE = Q.RDB$OBJECT_TYPE WHERE ")
+              .arg(int(catalogue::GranteeType::User))
+              .arg(int(catalogue::GranteeType::Role))
+              .arg(int(catalogue::ObjectType::Relation))
+              .arg(int(catalogue::ObjectType::Procedure))
+        + rowCondition(QStringLiteral("P"));
+    return toRows(statement(QStringLiteral("onRelationsOf"), sql)->run({user}));
+}
+
+Login ServerRows::login()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT CURRENT_USER, (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R "
+        "WHERE R.RDB$RELATION_NAME = 'RDB$DATABASE') FROM RDB$DATABASE");
+    const platform::ResultSet result = statement(QStringLiteral("login"), sql)->run({});
+    Login login;
+    if (!result.rows.empty()) {
+        login.name = result.rows[0][0];
+        login.administrator = login.name == QLatin1String("SYSDBA") || login.name == result.rows[0][1];
+    }
+    return login;
+}
+
+bool ServerRows::isRole(const QString &name)
+{
+    static const QString sql = QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = ?");
+    return !statement(QStringLiteral("isRole"), sql)->run({name}).rows.empty();
+}
+
+bool ServerRows::holdsAnything(const QString &name)
+{
+    static const QString sql = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = ? AND ")
+                               + catalogue::catalogueCondition();
+    return !statement(QStringLiteral("holdsAnything"), sql)->run({name}).rows.empty();
+}
+
+QStringList ServerRows::columnsOf(const QString &relation)
+{
+    static const QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
+    QStringList columns;
+    for (const platform::Row &row : statement(QStringLiteral("columnsOf"), sql)->run({relation}).rows)
+        columns << row[0];
+    return columns;
+}
+
+void merge(Rows &into, const Rows &more)
+{
+    QSet<QString> relations;
+    for (const Row &r : into)
+        relations.insert(r.relation + QLatin1Char(r.procedure ? 'P' : 'T'));
+    // A read of a relation brings all its rows: a relation already present is complete.
+    for (const Row &r : more) {
+        if (!relations.contains(r.relation + QLatin1Char(r.procedure ? 'P' : 'T')))
+            into.push_back(r);
+    }
+}
+
+} // namespace plans

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "privileges/Plans.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+namespace platform {
+class Connection;
+class PreparedStatement;
+} // namespace platform
+
+namespace plans {
+
+// Reads the privilege rows a command's plan is computed from, as the server holds them at that
+// moment: relations and stored procedures only, no system relation, no row without a grantor.
+// Statements are prepared once per attachment and run in the connection's read transaction,
+// which sees every commit at once.
+class ServerRows
+{
+public:
+    explicit ServerRows(platform::Connection *connection);
+    ~ServerRows();
+
+    // Every row on one relation or procedure, whoever holds it.
+    Rows onRelation(const QString &relation);
+    // Every row on each relation or procedure the user or role holds a row on.
+    Rows onRelationsOf(const QString &user);
+    // The login as the server names it, and whether it may revoke what others granted.
+    Login login();
+    bool isRole(const QString &name);
+    bool holdsAnything(const QString &name);
+    QStringList columnsOf(const QString &relation);
+    // Forgets every preparation (the attachment went).
+    void reset();
+
+private:
+    platform::PreparedStatement *statement(const QString &key, const QString &sql);
+
+    platform::Connection *m_connection;
+    QHash<QString, std::shared_ptr<platform::PreparedStatement>> m_statements;
+    const void *m_preparedOn = nullptr;
+};
+
+// Rows from different reads, each row once.
+void merge(Rows &into, const Rows &more);
+
+} // namespace plans
