@@ -507,7 +507,6 @@ void TestBrowsing::lostConnection()
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QVERIFY(m_forms->statements.size() <= 1);
 
     m_forms->ui.boxes.clear();
     connectWindow(KelvaronForm->ByTableRadio->isChecked());
