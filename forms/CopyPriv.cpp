@@ -24,6 +24,7 @@ TCopyForm::TCopyForm(QWidget *parent)
     CopyLabel->setGeometry(8, 3, 177, 28);
     CopyLabel->setWordWrap(true);
     CopyLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    CopyLabel->setTextFormat(Qt::PlainText); // it shows names, which may hold anything
 
     CopyList = new QListWidget(this);
     CopyList->setObjectName(QStringLiteral("CopyList"));
@@ -42,7 +43,8 @@ TCopyForm::TCopyForm(QWidget *parent)
                                    QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(101, 252, 81, 25);
-    CancelButton->setAutoDefault(false);
+    // Enter presses the button that has the focus, Cancel included; elsewhere it presses OK.
+    CancelButton->setAutoDefault(true);
 
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

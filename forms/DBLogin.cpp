@@ -69,7 +69,8 @@ TLoginForm::TLoginForm(QWidget *parent)
                                    QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(128, 136, 81, 25);
-    CancelButton->setAutoDefault(false);
+    // Enter presses the button that has the focus, Cancel included; elsewhere it presses OK.
+    CancelButton->setAutoDefault(true);
 
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -40,11 +40,20 @@ TKelvaronForm::TKelvaronForm(QWidget *parent)
     wireEvents();
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
+    platform::setConnectionLostHandler([this] { DatabaseConnectionLost(); });
 }
 
 TKelvaronForm::~TKelvaronForm()
 {
+    platform::setConnectionLostHandler(nullptr);
     qApp->removeEventFilter(this);
+    // The controls let go of their datasets before the datasets go (they were made first and
+    // so are destroyed first), so that nothing drawn or asked for while the window is taken
+    // down can reach a freed dataset.
+    MasterGrid->setDataSet(nullptr);
+    DetailGrid->setDataSet(nullptr);
+    MasterNavigator->setDataSet(nullptr);
+    DetailNavigator->setDataSet(nullptr);
     Database->close();
 }
 
@@ -57,8 +66,10 @@ void TKelvaronForm::createDatabase()
     DetailQuery = new Query(Database, this);
     PrivQuery = new Query(Database, this);
     ChangeQuery = new Query(Database, this);
+    // Stand-alone procedures only: a procedure inside a package may share a table's name.
     Procedures = new platform::TableCursor(Database, QStringLiteral("RDB$PROCEDURES"),
-                                           QStringLiteral("RDB$PROCEDURE_NAME"), this);
+                                           QStringLiteral("RDB$PROCEDURE_NAME"), this,
+                                           QStringLiteral("RDB$PACKAGE_NAME IS NULL"));
     MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
     DetailQuery->setObjectName(QStringLiteral("DetailQuery"));
     PrivQuery->setObjectName(QStringLiteral("PrivQuery"));
@@ -410,4 +421,15 @@ void TKelvaronForm::DBComboChange()
     }
     Procedures->open();
     ByRadioClick();
+}
+
+void TKelvaronForm::DatabaseConnectionLost()
+{
+    if (!Database->lost())
+        return;
+    DBCombo->setCurrentIndex(-1);
+    Procedures->close();
+    DetailQuery->close();
+    MasterQuery->close();
+    Database->close();
 }

@@ -112,6 +112,8 @@ public:
     void AddNewItemClick();
     void CopyNewItemClick();
     void CopyNewAllItemClick();
+    // The connection went away under a handler: back to the state before any alias was chosen.
+    void DatabaseConnectionLost();
 
     // The shared state, read by tests as the handlers leave it.
     platform::Query *userSet() const { return UserSet; }
@@ -122,6 +124,25 @@ public:
     platform::DataGrid *editMenuInvoker() const { return m_editMenuInvoker; }
     // Opens the popup menu of a grid as a right-click or the context-menu key does.
     void popupGridMenu(platform::DataGrid *grid, const QPoint &globalPos);
+
+    // Sets SuppressEvents for a scope and gives it back its earlier value however the scope
+    // ends: an error never leaves the scroll and flag handlers standing still, and an inner
+    // scope never ends an outer one early.
+    class EventsSuppressed
+    {
+    public:
+        explicit EventsSuppressed(TKelvaronForm *form) : m_form(form), m_previous(form->SuppressEvents)
+        {
+            m_form->SuppressEvents = true;
+        }
+        ~EventsSuppressed() { m_form->SuppressEvents = m_previous; }
+        EventsSuppressed(const EventsSuppressed &) = delete;
+        EventsSuppressed &operator=(const EventsSuppressed &) = delete;
+
+    private:
+        TKelvaronForm *m_form;
+        bool m_previous;
+    };
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -174,22 +195,14 @@ private:
     plans::Login m_login;
     quint64 m_loginOf = 0;
 
-    // Sets SuppressEvents for a scope; cleared however the scope ends, so that an error can
-    // never leave the scroll and flag handlers standing still.
-    class EventsSuppressed
-    {
-    public:
-        explicit EventsSuppressed(TKelvaronForm *form) : m_form(form) { m_form->SuppressEvents = true; }
-        ~EventsSuppressed() { m_form->SuppressEvents = false; }
-
-    private:
-        TKelvaronForm *m_form;
-    };
-
     platform::Query *UserSet = nullptr;
     platform::Query *RelationSet = nullptr;
     bool IsProcedure = false;
     bool SuppressEvents = false;
+
+    // The reading of the relation list the procedure cursor was last read again for.
+    const platform::DataSet *m_proceduresReadFor = nullptr;
+    quint64 m_proceduresReadAt = 0;
 
     // The codes each name holds in the rows of PrivQuery, built once per opening of it.
     QHash<QString, unsigned> m_privilegeCodes;

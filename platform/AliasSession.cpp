@@ -5,10 +5,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QTextStream>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// Reads a whole regular file without ever waiting on it: a pipe or a device at the path is
+// refused before anything is read.
+QByteArray readRegularFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        throw EngineError(QStringLiteral("Cannot read the alias file %1: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw EngineError(QStringLiteral("Cannot read the alias file %1: it is not a regular file").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EngineError(QStringLiteral("Cannot read the alias file %1: %2").arg(path, file.errorString()));
+    }
+    return file.readAll();
+}
+
+} // namespace
 
 QString AliasSession::aliasFilePath()
 {
@@ -24,16 +57,13 @@ AliasSession &AliasSession::defaultSession()
     return session;
 }
 
-QString AliasSession::Alias::value(const QString &key, bool *found) const
+const QByteArray *AliasSession::Alias::value(const QString &key) const
 {
     for (const auto &[k, v] : entries) {
-        if (k.compare(key, Qt::CaseInsensitive) == 0) {
-            *found = true;
-            return v;
-        }
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return &v;
     }
-    *found = false;
-    return {};
+    return nullptr;
 }
 
 // The file is read again whenever it changed, as the engine does: an alias added while the
@@ -47,26 +77,40 @@ void AliasSession::load()
     const qint64 size = info.exists() ? info.size() : -1;
     if (path == m_loadedPath && modified == m_loadedModified && size == m_loadedSize)
         return;
+    m_aliases.clear();
+    m_index.clear();
+    m_loadedPath.clear();
+    const QByteArray text = readRegularFile(path);
     m_loadedPath = path;
     m_loadedModified = modified;
     m_loadedSize = size;
-    m_aliases.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+
+    Alias *current = nullptr; // null while inside a section whose name came before
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArray line = text.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            m_aliases.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
+        if (line.startsWith('[') && line.endsWith(']')) {
+            const QString name = QString::fromUtf8(line.mid(1, line.size() - 2).trimmed());
+            const QString key = name.toCaseFolded();
+            if (m_index.contains(key)) {
+                current = nullptr;
+                continue;
+            }
+            m_index.insert(key, int(m_aliases.size()));
+            m_aliases.push_back({name, {}});
+            current = &m_aliases.back();
             continue;
         }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (m_aliases.empty() || eq < 0)
-            continue; // not part of any alias description
-        m_aliases.back().entries.emplace_back(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        const qsizetype eq = line.indexOf('=');
+        if (!current || eq < 0)
+            continue; // not part of any alias description that counts
+        current->entries.emplace_back(QString::fromUtf8(line.left(eq).trimmed()), line.mid(eq + 1).trimmed());
     }
 }
 
@@ -74,6 +118,7 @@ QStringList AliasSession::aliasNames()
 {
     load();
     QStringList names;
+    names.reserve(qsizetype(m_aliases.size()));
     for (const Alias &alias : m_aliases)
         names << alias.name;
     return names;
@@ -82,33 +127,48 @@ QStringList AliasSession::aliasNames()
 const AliasSession::Alias &AliasSession::find(const QString &alias)
 {
     load();
-    for (const Alias &a : m_aliases) {
-        if (a.name.compare(alias, Qt::CaseInsensitive) == 0)
-            return a;
-    }
-    throw EngineError(QStringLiteral("Alias '%1' is not defined in %2").arg(alias, aliasFilePath()));
+    const auto it = m_index.constFind(alias.toCaseFolded());
+    if (it == m_index.constEnd())
+        throw EngineError(QStringLiteral("Alias '%1' is not defined in %2").arg(alias, aliasFilePath()));
+    return m_aliases[size_t(it.value())];
+}
+
+QByteArray AliasSession::required(const QString &alias, const QString &key, const char *what)
+{
+    const QByteArray *value = find(alias).value(key);
+    if (!value || value->isEmpty())
+        throw EngineError(QStringLiteral("Cannot read the description of alias '%1': it has no %2")
+                              .arg(alias, QLatin1String(what)));
+    return *value;
 }
 
 QString AliasSession::driverType(const QString &alias)
 {
-    bool found = false;
-    const QString type = find(alias).value(QStringLiteral("TYPE"), &found);
-    if (!found || type.isEmpty())
-        throw EngineError(
-            QStringLiteral("Cannot read the description of alias '%1': it has no driver type")
-                .arg(alias));
-    return type;
+    return QString::fromUtf8(required(alias, QStringLiteral("TYPE"), "driver type"));
 }
 
 QString AliasSession::serverName(const QString &alias)
 {
-    bool found = false;
-    const QString server = find(alias).value(QStringLiteral("SERVER NAME"), &found);
-    if (!found || server.isEmpty())
-        throw EngineError(
-            QStringLiteral("Cannot read the description of alias '%1': it has no server name")
-                .arg(alias));
-    return server;
+    return QString::fromUtf8(connectionString(alias));
+}
+
+QByteArray AliasSession::connectionString(const QString &alias)
+{
+    return required(alias, QStringLiteral("SERVER NAME"), "server name");
+}
+
+int AliasSession::connectTimeout(const QString &alias)
+{
+    const QByteArray *value = find(alias).value(QStringLiteral("CONNECT TIMEOUT"));
+    if (!value || value->isEmpty())
+        return defaultConnectTimeout;
+    bool ok = false;
+    const int seconds = value->toInt(&ok);
+    if (!ok || seconds <= 0)
+        throw EngineError(QStringLiteral("Cannot read the description of alias '%1': CONNECT TIMEOUT "
+                                         "is not a whole number of seconds")
+                              .arg(alias));
+    return seconds;
 }
 
 } // namespace platform

@@ -19,6 +19,9 @@ namespace {
 QString g_title;
 Ui g_realUi;
 Ui *g_ui = &g_realUi;
+std::function<void()> g_connectionLost;
+int g_depth = 0;           // handlers running, one inside another
+bool g_lostPending = false; // a lost connection met by one of them, not yet handed on
 } // namespace
 
 QString applicationTitle()
@@ -39,20 +42,33 @@ QString errorBoxText(const QString &message)
     return message;
 }
 
+void setConnectionLostHandler(std::function<void()> handler)
+{
+    g_connectionLost = std::move(handler);
+}
+
 bool dispatch(const std::function<void()> &handler)
 {
+    bool ended = false;
+    ++g_depth;
     try {
         handler();
-        return true;
+        ended = true;
     } catch (const SilentAbort &) {
     } catch (const EngineError &e) {
+        g_lostPending = g_lostPending || e.connectionLost();
         ui().errorBox(applicationTitle(), errorBoxText(e.message()));
     } catch (const InputError &e) {
         ui().errorBox(applicationTitle(), errorBoxText(e.message()));
     } catch (const std::exception &e) {
         ui().errorBox(applicationTitle(), errorBoxText(QString::fromUtf8(e.what())));
     }
-    return false;
+    if (--g_depth == 0 && g_lostPending) {
+        g_lostPending = false;
+        if (g_connectionLost)
+            dispatch(g_connectionLost);
+    }
+    return ended;
 }
 
 void Ui::errorBox(const QString &caption, const QString &text)
@@ -66,6 +82,7 @@ QMessageBox::StandardButton Ui::messageBox(const QString &caption, const QString
 {
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
+    box.setTextFormat(Qt::PlainText); // names may hold anything, markup included
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -133,7 +150,10 @@ bool Ui::inputQuery(const QString &caption, const QString &prompt, QString &valu
     box.setObjectName(QStringLiteral("InputBox"));
     box.setWindowTitle(caption);
     auto *layout = new QVBoxLayout(&box);
-    layout->addWidget(new QLabel(prompt, &box));
+    auto *label = new QLabel(prompt, &box);
+    label->setObjectName(QStringLiteral("InputPrompt"));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
     auto *edit = new QLineEdit(value, &box);
     edit->setObjectName(QStringLiteral("InputEdit"));
     edit->setMaxLength(255);

@@ -23,6 +23,11 @@ QString errorBoxText(const QString &message);
 // silent abort shows nothing. Answers true when the handler ran to its end.
 bool dispatch(const std::function<void()> &handler);
 
+// Runs once the outermost handler that met a lost connection has ended (its error already
+// shown), so that the window can close what it had open on the connection while none of its
+// datasets is in the middle of a move. Empty: nothing runs.
+void setConnectionLostHandler(std::function<void()> handler);
+
 // The modal boxes and dialogs the program shows. Tests replace them with scripted answers;
 // the program uses the real ones.
 class Ui

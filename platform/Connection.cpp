@@ -6,6 +6,8 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,13 +23,39 @@ IMaster *master()
     return m;
 }
 
+// The codes of a status that say the attachment itself is gone: the server ended or was shut
+// down, the network broke, or the attachment was shut down from elsewhere.
+bool endsTheAttachment(const ISC_STATUS *vector)
+{
+    static const ISC_STATUS codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
+                                       isc_lost_db_connection, isc_conn_lost, isc_shutdown,
+                                       isc_att_shutdown};
+    while (vector[0] != isc_arg_end) {
+        const ISC_STATUS kind = vector[0];
+        if (kind == isc_arg_gds && std::find(std::begin(codes), std::end(codes), vector[1]) != std::end(codes))
+            return true;
+        // Every argument takes one slot after its kind, except a counted string which takes two.
+        vector += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+// Whether a failed attach met the network, rather than a server that answered and refused.
+bool networkFailure(const ISC_STATUS *vector)
+{
+    return vector[0] == isc_arg_gds
+           && (vector[1] == isc_connect_reject || vector[1] == isc_network_error
+               || vector[1] == isc_net_connect_err || vector[1] == isc_net_read_err
+               || vector[1] == isc_net_write_err);
+}
+
 // Turns a failed call's status into the engine's error with the server's own text.
 EngineError toError(IStatus *status)
 {
     char buffer[2048];
     master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, status);
     const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
-    return EngineError(QString::fromUtf8(buffer).trimmed(), sqlCode);
+    return EngineError(QString::fromUtf8(buffer).trimmed(), sqlCode, endsTheAttachment(status->getErrors()));
 }
 
 // A status wrapper that throws FbException on errors only (warnings pass) and frees itself.
@@ -148,7 +176,8 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
 {
     if (!m_statement || !m_connection || !m_connection->connected())
         throw EngineError(QStringLiteral("The statement is not prepared on an open connection"));
-    return guarded([&] {
+    Connection *connection = m_connection;
+    return connection->watched([&] {
         Status st;
         ResultSet result;
 
@@ -229,16 +258,45 @@ void Connection::open()
 {
     if (connected())
         return;
-    const QString server = AliasSession::defaultSession().serverName(aliasName);
-    attach(server, paramValue(QStringLiteral("USER NAME")), paramValue(QStringLiteral("PASSWORD")));
+    AliasSession &session = AliasSession::defaultSession();
+    const QByteArray server = session.connectionString(aliasName);
+    const int timeout = session.connectTimeout(aliasName);
+    attachAs(aliasName, server, paramValue(QStringLiteral("USER NAME")),
+             paramValue(QStringLiteral("PASSWORD")), timeout);
 }
 
 void Connection::attach(const QString &connectionString, const QString &user,
-                        const QString &password)
+                        const QString &password, int connectTimeout)
 {
-    if (connected())
+    attachAs(connectionString, connectionString.toUtf8(), user, password, connectTimeout);
+}
+
+void Connection::attachAs(const QString &name, const QByteArray &connectionString, const QString &user,
+                          const QString &password, int connectTimeout)
+{
+    if (m_attachment)
         return;
-    guarded([&] {
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        attachTo(connectionString, user, password, connectTimeout);
+    } catch (const FbException &e) {
+        // A server that never answers ends in a network failure once the timeout has run
+        // out; a refusal or an unreachable host comes sooner.
+        if (connectTimeout > 0 && networkFailure(e.getStatus()->getErrors())
+            && clock.elapsed() >= connectTimeout * 1000 - 100)
+            throw EngineError(QStringLiteral("The server for %1 did not answer within %2 seconds.")
+                                  .arg(name)
+                                  .arg(connectTimeout));
+        throw toError(e.getStatus());
+    }
+    m_name = name;
+}
+
+void Connection::attachTo(const QByteArray &connectionString, const QString &user,
+                          const QString &password, int connectTimeout)
+{
+    {
         Status st;
         IUtil *util = master()->getUtilInterface();
         IXpbBuilder *dpb = util->getXpbBuilder(st.get(), IXpbBuilder::DPB, nullptr, 0);
@@ -246,9 +304,11 @@ void Connection::attach(const QString &connectionString, const QString &user,
             dpb->insertString(st.get(), isc_dpb_user_name, user.toUtf8().constData());
             dpb->insertString(st.get(), isc_dpb_password, password.toUtf8().constData());
             dpb->insertString(st.get(), isc_dpb_lc_ctype, "UTF8");
+            if (connectTimeout > 0)
+                dpb->insertInt(st.get(), isc_dpb_connect_timeout, connectTimeout);
             IProvider *provider = master()->getDispatcher();
             try {
-                m_attachment = provider->attachDatabase(st.get(), connectionString.toUtf8().constData(),
+                m_attachment = provider->attachDatabase(st.get(), connectionString.constData(),
                                                         dpb->getBufferLength(st.get()),
                                                         dpb->getBuffer(st.get()));
                 m_readTransaction = m_attachment->startTransaction(st.get(), sizeof kReadTpb, kReadTpb);
@@ -261,18 +321,25 @@ void Connection::attach(const QString &connectionString, const QString &user,
         } catch (...) {
             dpb->dispose();
             if (m_attachment) {
-                m_attachment->release();
+                // An attachment whose transaction could not start is still open on the
+                // server: detach it, and only drop it when even that fails.
+                try {
+                    Status detachStatus;
+                    m_attachment->detach(detachStatus.get());
+                } catch (const FbException &) {
+                    m_attachment->release();
+                }
                 m_attachment = nullptr;
             }
             throw;
         }
         dpb->dispose();
-    });
+    }
 }
 
 void Connection::close()
 {
-    if (!connected())
+    if (!m_attachment)
         return;
     emit closing();
     for (PreparedStatement *statement : m_statements) {
@@ -295,13 +362,29 @@ void Connection::close()
         m_attachment->release();
     }
     m_attachment = nullptr;
+    m_lost = false;
+}
+
+template <typename F> auto Connection::watched(F &&f) -> decltype(f())
+{
+    try {
+        return guarded(std::forward<F>(f));
+    } catch (const EngineError &e) {
+        if (!e.connectionLost() || m_lost)
+            throw;
+        // From now on the connection counts as closed; what was open on it is closed by the
+        // window once the handler that met the loss has ended.
+        m_lost = true;
+        throw EngineError(QStringLiteral("The connection to %1 was lost: %2").arg(m_name, e.message()),
+                          e.sqlCode(), true);
+    }
 }
 
 std::unique_ptr<PreparedStatement> Connection::prepare(const QString &sql)
 {
     if (!connected())
         throw EngineError(QStringLiteral("Database is not connected"));
-    return guarded([&] {
+    return watched([&] {
         Status st;
         IStatement *statement =
             m_attachment->prepare(st.get(), m_readTransaction, 0, sql.toUtf8().constData(),
@@ -316,7 +399,7 @@ void Connection::execute(const QString &sql)
 {
     if (!connected())
         throw EngineError(QStringLiteral("Database is not connected"));
-    guarded([&] {
+    watched([&] {
         Status st;
         ITransaction *transaction = m_attachment->startTransaction(st.get(), 0, nullptr);
         try {
@@ -357,7 +440,7 @@ WriteTransaction::WriteTransaction(Connection *connection) : m_connection(connec
 {
     if (!m_connection->connected())
         throw EngineError(QStringLiteral("Database is not connected"));
-    guarded([&] {
+    m_connection->watched([&] {
         Status st;
         m_transaction = m_connection->m_attachment->startTransaction(st.get(), 0, nullptr);
     });
@@ -372,7 +455,7 @@ QString WriteTransaction::execute(const QString &sql)
 {
     if (!m_transaction || !m_connection->connected())
         throw EngineError(QStringLiteral("Database is not connected"));
-    return guarded([&] {
+    return m_connection->watched([&] {
         Status st;
         m_connection->m_attachment->execute(st.get(), m_transaction, 0, sql.toUtf8().constData(),
                                             SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
@@ -384,7 +467,7 @@ void WriteTransaction::commit()
 {
     if (!m_transaction)
         return;
-    guarded([&] {
+    m_connection->watched([&] {
         Status st;
         m_transaction->commit(st.get());
     });

@@ -65,12 +65,18 @@ public:
     QStringList params;
     bool loginPrompt = true; // no prompt of its own exists here; credentials come from params
 
-    // Opens the alias's database with exactly the user name and password of params.
+    // Opens the alias's database with exactly the user name and password of params, waiting
+    // for its server no longer than the alias's connect timeout.
     void open();
-    // Attaches to a connection string directly (tests use it for a second attachment).
-    void attach(const QString &connectionString, const QString &user, const QString &password);
+    // Attaches to a connection string directly (tests use it for a second attachment). A
+    // connect timeout of 0 leaves the client library's own.
+    void attach(const QString &connectionString, const QString &user, const QString &password,
+                int connectTimeout = 0);
     void close();
-    bool connected() const { return m_attachment != nullptr; }
+    // False once the attachment was lost: whatever runs next is told the database is not
+    // connected, until close() lets go of it.
+    bool connected() const { return m_attachment != nullptr && !m_lost; }
+    bool lost() const { return m_lost; }
 
     [[nodiscard]] std::unique_ptr<PreparedStatement> prepare(const QString &sql);
     // Runs one statement in a transaction of its own and commits it at once. A failed commit
@@ -88,8 +94,17 @@ signals:
 private:
     friend class PreparedStatement;
     QString paramValue(const QString &key) const;
+    void attachAs(const QString &name, const QByteArray &connectionString, const QString &user,
+                  const QString &password, int connectTimeout);
+    void attachTo(const QByteArray &connectionString, const QString &user, const QString &password,
+                  int connectTimeout);
+    // Runs a call on the attachment; an error that ended the attachment marks it lost and is
+    // told as the loss of this connection.
+    template <typename F> auto watched(F &&f) -> decltype(f());
 
     friend class WriteTransaction;
+    QString m_name; // the alias, or the connection string, in messages
+    bool m_lost = false;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_readTransaction = nullptr;
     std::vector<PreparedStatement *> m_statements;

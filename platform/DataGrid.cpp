@@ -327,10 +327,18 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonDblClick:
             doubleClicked();
             return true;
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            // A press beside a row makes that row current in the column already chosen, as the
+            // first click on a data cell does; the header itself never selects.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const int row = verticalHeader()->logicalIndexAt(mouse->position().toPoint().y());
+            if (row >= 0 && row < m_model->rowCount() && m_model->columnCount() > 0)
+                setCurrentIndex(m_model->index(row, qBound(0, m_column, m_model->columnCount() - 1)));
+            return true;
+        }
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
-            return true; // the indicator only shows the current record
+            return true;
         default:
             break;
         }

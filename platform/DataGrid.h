@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/DataSet.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <optional>
@@ -10,8 +13,6 @@
 class QMenu;
 
 namespace platform {
-
-class DataSet;
 
 struct GridColumn
 {
@@ -55,7 +56,8 @@ public:
 private:
     int fieldIndex(int column) const;
 
-    DataSet *m_dataSet = nullptr;
+    // Guarded: a dataset destroyed before its view is never read again.
+    QPointer<DataSet> m_dataSet;
     QVector<GridColumn> m_columns;
     int m_rows = 0;
     int m_refreshCount = 0;
@@ -108,7 +110,7 @@ private:
     bool tabMove(bool forward);
     void doubleClicked();
 
-    DataSet *m_dataSet = nullptr;
+    QPointer<DataSet> m_dataSet;
     DataSetModel *m_model;
     bool m_syncing = false;
     int m_column = 0;

@@ -7,22 +7,26 @@
 namespace platform {
 
 // Every failure of the engine layer: the server's readable message and, where the server
-// gave one, its SQLCODE.
+// gave one, its SQLCODE. connectionLost marks a failure that ended the attachment itself
+// (the server went away, the network broke, the attachment was shut down).
 class EngineError : public std::exception
 {
 public:
-    explicit EngineError(QString message, int sqlCode = 0)
-        : m_message(std::move(message)), m_sqlCode(sqlCode), m_utf8(m_message.toStdString())
+    explicit EngineError(QString message, int sqlCode = 0, bool connectionLost = false)
+        : m_message(std::move(message)), m_sqlCode(sqlCode), m_connectionLost(connectionLost),
+          m_utf8(m_message.toStdString())
     {
     }
 
     const QString &message() const { return m_message; }
     int sqlCode() const { return m_sqlCode; }
+    bool connectionLost() const { return m_connectionLost; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
     QString m_message;
     int m_sqlCode;
+    bool m_connectionLost;
     std::string m_utf8;
 };
 

@@ -141,10 +141,14 @@ QString Query::execSql(WriteTransaction &transaction)
 // ---- TableCursor ----------------------------------------------------------------------------
 
 TableCursor::TableCursor(Connection *connection, const QString &tableName,
-                         const QString &keyField, QObject *parent)
-    : DataSet(parent), m_connection(connection), m_tableName(tableName), m_keyField(keyField)
+                         const QString &keyField, QObject *parent, const QString &condition)
+    : DataSet(parent), m_connection(connection), m_tableName(tableName), m_keyField(keyField),
+      m_condition(condition)
 {
-    connect(connection, &Connection::closing, this, [this] { close(); });
+    connect(connection, &Connection::closing, this, [this] {
+        close();
+        m_prepared.reset();
+    });
 }
 
 ResultSet TableCursor::fetch()
@@ -152,10 +156,17 @@ ResultSet TableCursor::fetch()
     QStringList columns;
     for (int i = 0; i < fieldCount(); ++i)
         columns << field(i)->fieldName();
-    const auto statement = m_connection->prepare(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-            .arg(columns.join(QLatin1String(", ")), m_tableName, m_keyField));
-    ResultSet result = statement->run({});
+    const QString text =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+            .arg(columns.join(QLatin1String(", ")), m_tableName,
+                 m_condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition, m_keyField);
+    // Read again and again: prepared once per text.
+    if (!m_prepared || text != m_preparedText) {
+        m_prepared.reset();
+        m_prepared = m_connection->prepare(text);
+        m_preparedText = text;
+    }
+    ResultSet result = m_prepared->run({});
     const int key = result.columns.indexOf(m_keyField);
     m_keys.clear();
     for (int r = 0; r < int(result.rows.size()); ++r)

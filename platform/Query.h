@@ -61,8 +61,9 @@ class TableCursor : public DataSet
 {
     Q_OBJECT
 public:
+    // condition, when given, limits the rows (fixed text, never a name from outside).
     TableCursor(Connection *connection, const QString &tableName, const QString &keyField,
-                QObject *parent = nullptr);
+                QObject *parent = nullptr, const QString &condition = {});
 
     // Moves to the row whose key equals value exactly and answers true; false otherwise.
     bool findKey(const QString &value);
@@ -74,6 +75,9 @@ private:
     Connection *m_connection;
     QString m_tableName;
     QString m_keyField;
+    QString m_condition;
+    std::unique_ptr<PreparedStatement> m_prepared; // for the fields as they were named then
+    QString m_preparedText;
     QHash<QString, int> m_keys;
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/DataSet.h"
+
 #include <QIcon>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
 namespace platform {
-
-class DataSet;
 
 // The platform's fonts in the sizes the windows were laid out for: the general sans-serif
 // face and the fixed-pitch one, by character height in pixels.
@@ -57,7 +58,7 @@ private:
     void updateButtons();
     void click(Button which);
 
-    DataSet *m_dataSet = nullptr;
+    QPointer<DataSet> m_dataSet; // guarded: the dataset may go first
     QToolButton *m_buttons[4] = {};
     int m_focused = First;
 };

@@ -121,6 +121,14 @@ void TKelvaronForm::DetailQueryAfterScroll()
 
 void TKelvaronForm::CheckProcedure()
 {
+    // The procedures are read again with every reading of the relation list, so that a
+    // procedure the list shows is known as one however recently it was made.
+    if (RelationSet != m_proceduresReadFor || RelationSet->generation() != m_proceduresReadAt) {
+        Procedures->close();
+        Procedures->open();
+        m_proceduresReadFor = RelationSet;
+        m_proceduresReadAt = RelationSet->generation();
+    }
     IsProcedure = Procedures->findKey(RelationSet->field(0)->asString());
 }
 

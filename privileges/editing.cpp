@@ -96,6 +96,8 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
             } catch (const platform::EngineError &e) {
                 journal.statement(alias, who, QStringLiteral("error: ") + e.message(), step.sql);
                 rollBack();
+                if (e.connectionLost())
+                    throw;
                 // A lone grant that fails tells the user the relation cannot be granted on,
                 // whatever the server's reason, and the command goes on to re-read.
                 if (total == 1 && step.kind == plans::Step::Grant) {
@@ -115,7 +117,7 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
             if (!framed)
                 journal.statement(alias, who, QStringLiteral("error: ") + e.message(), plan.steps.front().sql);
             rollBack();
-            throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: COMMIT"), e.sqlCode());
+            throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: COMMIT"), e.sqlCode(), e.connectionLost());
         }
         if (framed)
             journal.commit(alias, who);

@@ -1,24 +1,73 @@
 #!/usr/bin/env bash
 # A private Firebird server on loopback for the tests, without touching the machine's own:
 #   private-server.sh start DIR   starts it, writes DIR/port (SYSDBA's password: masterkey)
-#   private-server.sh stop DIR    stops it
+#   private-server.sh stop DIR    stops it, and returns once it has ended
+# Start first stops any server still running for DIR.
 set -euo pipefail
 cmd="${1:?start or stop}"
 dir="$(mkdir -p "${2:?folder}" && cd "$2" && pwd)"
 fbroot="$dir/root"
 lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
-stop() {
+# Seconds a server is given to end on SIGTERM before SIGKILL ends it.
+stop_wait="${KELVARON_SERVER_STOP_WAIT:-10}"
+
+# Whether a process runs (a zombie has ended).
+alive() {
+  local state
+  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Whether a process is a Firebird server started for this folder.
+ours() {
+  [ "/proc/$1/exe" -ef /usr/sbin/firebird ] \
+    && tr '\0' '\n' < "/proc/$1/environ" 2>/dev/null | grep -qxF "FIREBIRD=$fbroot"
+}
+
+# The servers of this folder: the recorded one, and any other that still runs on this
+# folder's root (its pid file lost).
+servers() {
+  local p pid
   if [ -f "$dir/server.pid" ]; then
-    kill "$(cat "$dir/server.pid")" 2>/dev/null || true
-    rm -f "$dir/server.pid"
+    pid="$(cat "$dir/server.pid")"
+    if [[ "$pid" =~ ^[0-9]+$ ]] && ours "$pid"; then echo "$pid"; fi
   fi
+  for p in /proc/[0-9]*; do
+    pid="${p#/proc/}"
+    if ours "$pid"; then echo "$pid"; fi
+  done
+}
+
+# Ends one server: SIGTERM, a bounded wait, then SIGKILL; returns once it is gone.
+end_server() {
+  local pid="$1" i
+  kill -TERM "$pid" 2>/dev/null || true
+  for ((i = 0; i < stop_wait * 10; i++)); do
+    alive "$pid" || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do
+    alive "$pid" || return 0
+    sleep 0.1
+  done
+  echo "the private server (process $pid) did not end" >&2
+  return 1
+}
+
+stop() {
+  local pid status=0
+  for pid in $(servers | sort -u); do
+    end_server "$pid" || status=1
+  done
+  [ "$status" = 0 ] && rm -f "$dir/server.pid"
+  return "$status"
 }
 
 case "$cmd" in
 stop)
   stop
-  exit 0
   ;;
 start)
   stop
@@ -53,8 +102,10 @@ CONF
   echo "create or alter user SYSDBA password 'masterkey' using plugin Srp; commit;" \
     | isql-fb -q -user SYSDBA "$fbroot/security3.fdb" > /dev/null
   setsid /usr/sbin/firebird < /dev/null > "$dir/server.log" 2>&1 &
-  echo $! > "$dir/server.pid"
+  pid=$!
+  echo "$pid" > "$dir/server.pid"
   for _ in $(seq 1 100); do
+    alive "$pid" || break
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port" > "$dir/port"
       echo "private Firebird server on 127.0.0.1:$port"

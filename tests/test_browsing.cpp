@@ -1,6 +1,7 @@
 // Browsing through the real window: login and connection, the two view modes, master/detail
 // synchronisation, the flags, grids and navigators, and type-to-jump.
 
+#include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
 #include "platform/Errors.h"
@@ -9,11 +10,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using testing::current;
 using testing::flags;
@@ -32,6 +39,31 @@ QString detailName()
 }
 
 
+
+// A listener on loopback that takes connections (the system completes them) and never says a
+// word.
+class SilentListener
+{
+public:
+    SilentListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_fd, 8) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("cannot listen on loopback");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
 
 void clickRow(platform::DataGrid *grid, int row, int column = 0)
 {
@@ -60,6 +92,11 @@ private slots:
     void masterMoveKeepsDetailRow();
     void gridMovesDatasetOnce();
     void isProcedureFollowsTheRelation();
+    void procedureKnowledgeFollowsTheCatalogue_data();
+    void procedureKnowledgeFollowsTheCatalogue();
+    void lostConnection_data();
+    void lostConnection();
+    void silentServer();
     void flagsAgreeWithTheCatalogue();
     void typeToJump_data();
     void typeToJump();
@@ -70,6 +107,10 @@ private slots:
 
 private:
     void connectWindow(bool byRelation = false);
+    // Writes the alias file with TEST, ELSEWHERE and the aliases given, and starts the window
+    // again so that its list shows them.
+    void restartWith(const QString &moreAliases);
+    void verifyNotConnected();
 
     testing::Sandbox *m_sandbox = nullptr;
     testing::Forms *m_forms = nullptr;
@@ -108,6 +149,36 @@ void TestBrowsing::connectWindow(bool byRelation)
     m_forms->choose(QStringLiteral("TEST"));
     QVERIFY(KelvaronForm->Database->connected());
     QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+}
+
+void TestBrowsing::restartWith(const QString &moreAliases)
+{
+    m_sandbox->writeAliases(QStringLiteral("[TEST]\nTYPE=INTRBASE\nSERVER NAME=%1\n"
+                                           "[ELSEWHERE]\nTYPE=INTRBASE\nSERVER NAME=%2\n")
+                                .arg(m_db, m_sandbox->path(QStringLiteral("no/such.fdb")))
+                            + moreAliases);
+    delete m_forms;
+    m_forms = new testing::Forms;
+    m_forms->show();
+}
+
+// The state before any alias was chosen: no selection, nothing open, empty grids, navigators off.
+void TestBrowsing::verifyNotConnected()
+{
+    QVERIFY(!KelvaronForm->Database->connected());
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    for (platform::DataSet *set : {static_cast<platform::DataSet *>(KelvaronForm->MasterQuery),
+                                   static_cast<platform::DataSet *>(KelvaronForm->DetailQuery),
+                                   static_cast<platform::DataSet *>(KelvaronForm->PrivQuery),
+                                   static_cast<platform::DataSet *>(KelvaronForm->Procedures)})
+        QVERIFY2(!set->active(), qPrintable(set->objectName()));
+    QCOMPARE(KelvaronForm->MasterGrid->model()->rowCount(), 0);
+    QCOMPARE(KelvaronForm->DetailGrid->model()->rowCount(), 0);
+    for (platform::Navigator *navigator : {KelvaronForm->MasterNavigator, KelvaronForm->DetailNavigator}) {
+        for (auto b : {platform::Navigator::First, platform::Navigator::Prior, platform::Navigator::Next,
+                       platform::Navigator::Last})
+            QVERIFY(!navigator->button(b)->isEnabled());
+    }
 }
 
 void TestBrowsing::loginDialog()
@@ -336,6 +407,124 @@ void TestBrowsing::isProcedureFollowsTheRelation()
         KelvaronForm->DetailQuery->last();
         QCOMPARE(KelvaronForm->isProcedure(), procedure);
     }
+}
+
+void TestBrowsing::procedureKnowledgeFollowsTheCatalogue_data()
+{
+    QTest::addColumn<QStringList>("made");  // with the database
+    QTest::addColumn<QStringList>("later"); // by another attachment, after connecting
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("otherProcedures"); // the copy dialog's list from GET_ONE
+    QTest::newRow("a packaged procedure named like a table")
+        << QStringList{"CREATE PACKAGE PKG AS BEGIN PROCEDURE PARTS; END",
+                       "CREATE PACKAGE BODY PKG AS BEGIN PROCEDURE PARTS AS BEGIN END END",
+                       "GRANT EXECUTE ON PACKAGE PKG TO ALICE"}
+        << QStringList{} << "PARTS" << int(Qt::Key_S) << "GRANT SELECT ON PARTS TO ALICE"
+        << QStringList{"ADD_ONE"};
+    QTest::newRow("a procedure made after connecting")
+        << QStringList{}
+        << QStringList{"CREATE PROCEDURE NEW_ONE AS BEGIN END", "GRANT EXECUTE ON PROCEDURE NEW_ONE TO ALICE"}
+        << "NEW_ONE" << int(Qt::Key_X) << "REVOKE EXECUTE ON PROCEDURE NEW_ONE FROM ALICE"
+        << QStringList{"ADD_ONE", "NEW_ONE"};
+}
+
+// Stand-alone procedures are procedures, as the catalogue holds them when the lists are read.
+void TestBrowsing::procedureKnowledgeFollowsTheCatalogue()
+{
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, later);
+    QFETCH(QString, relation);
+    QFETCH(int, key);
+    QFETCH(QString, statement);
+    QFETCH(QStringList, otherProcedures);
+    const QString db = m_sandbox->createDatabase(QStringLiteral("procedures.fdb"), testing::fixture() + made);
+    restartWith(QStringLiteral("[PROCS]\nTYPE=INTRBASE\nSERVER NAME=%1\n").arg(db));
+    m_forms->choose(QStringLiteral("PROCS"));
+    QVERIFY(KelvaronForm->Database->connected());
+    testing::Check check(db);
+    for (const QString &text : later)
+        check.execute(text);
+    // The lists are read again as the user list moves.
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
+    moveTo(KelvaronForm->DetailQuery, relation);
+    QCOMPARE(KelvaronForm->isProcedure(), key == Qt::Key_X);
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(m_forms->statements, QStringList{statement});
+    QCOMPARE(check.holds(QStringLiteral("ALICE"), relation, QChar(key)), statement.startsWith(QLatin1String("GRANT")));
+
+    QStringList listed;
+    m_forms->ui.onModal = [&](QDialog *dialog) {
+        for (int i = 0; dialog == CopyForm && i < CopyForm->CopyList->count(); ++i)
+            listed << CopyForm->CopyList->item(i)->text();
+        return int(QDialog::Rejected);
+    };
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("GET_ONE"));
+    QVERIFY(platform::dispatch([] { KelvaronForm->TableCopyItemClick(); }));
+    QCOMPARE(listed, otherProcedures);
+    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+}
+
+void TestBrowsing::lostConnection_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a toggle") << "toggle";
+    QTest::newRow("grant all") << "grant all";
+    QTest::newRow("a move in the user list") << "move";
+    QTest::newRow("the view switch") << "view";
+}
+
+// The attachment ends under the window: told once, then back to the not-connected state, and
+// choosing the alias again connects.
+void TestBrowsing::lostConnection()
+{
+    QFETCH(QString, action);
+    connectWindow();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    {
+        testing::Check admin(m_db);
+        admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    }
+    KelvaronForm->MasterGrid->setFocus();
+    if (action == QLatin1String("toggle"))
+        QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_U, Qt::ControlModifier);
+    else if (action == QLatin1String("grant all"))
+        QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    else if (action == QLatin1String("move"))
+        clickRow(KelvaronForm->MasterGrid, 1);
+    else
+        KelvaronForm->ByTableRadio->click();
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("The connection to TEST was lost: connection shutdown")),
+             qPrintable(m_forms->ui.boxes[0].text));
+    verifyNotConnected();
+
+    // Nothing more is said: the shortcuts pass on, as without a connection.
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+
+    m_forms->ui.boxes.clear();
+    connectWindow(KelvaronForm->ByTableRadio->isChecked());
+    QVERIFY(KelvaronForm->MasterQuery->recordCount() > 0);
+    QVERIFY(KelvaronForm->DetailQuery->recordCount() > 0);
+}
+
+// A server that accepts the connection and never answers is given up after the alias's
+// connect timeout.
+void TestBrowsing::silentServer()
+{
+    SilentListener silent;
+    restartWith(QStringLiteral("[SILENT]\nTYPE=INTRBASE\nSERVER NAME=localhost/%1:/nowhere/silent.fdb\n"
+                               "CONNECT TIMEOUT=2\n")
+                    .arg(silent.port()));
+    m_forms->choose(QStringLiteral("SILENT"));
+    QCOMPARE(m_forms->ui.texts(), QStringList{"The server for SILENT did not answer within 2 seconds."});
+    verifyNotConnected();
 }
 
 // Every flag shown, for every pair, in both modes, is what the catalogue holds.

@@ -198,12 +198,20 @@ void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
     // Below the last row.
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(40, grid->viewport()->height() - 3));
     QCOMPARE(m_forms->statements, QStringList{"GRANT INSERT ON PARTS TO ALICE"});
-    // On the indicator column.
-    const QPoint indicator(grid->verticalHeader()->width() / 2, cellCentre(grid, 0, 0).y());
-    QTest::mouseDClick(grid->verticalHeader()->viewport(), Qt::LeftButton, {}, indicator);
-    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE INSERT ON PARTS FROM ALICE"));
+    // On the indicator beside another row: its press makes that row current, column kept.
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    const int customer = KelvaronForm->DetailQuery->recNo();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
+    QHeaderView *indicator = grid->verticalHeader();
+    const QPoint beside(indicator->width() / 2,
+                        indicator->sectionViewportPosition(customer) + indicator->sectionSize(customer) / 2);
+    QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, beside);
+    QTest::mouseDClick(indicator->viewport(), Qt::LeftButton, {}, beside);
+    QCOMPARE(m_forms->statements.last(), QStringLiteral("GRANT INSERT ON CUSTOMER TO ALICE"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
+    QCOMPARE(grid->currentIndex().column(), 3);
     QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
-             QStringList({"ADD_ONE:X", "CUSTOMER:S", "ORDERS:SUID"}));
+             QStringList({"ADD_ONE:X", "CUSTOMER:SI", "ORDERS:SUID", "PARTS:I"}));
 }
 
 void TestEditing::privilegeMenu()

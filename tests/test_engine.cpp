@@ -8,8 +8,13 @@
 #include "privileges/Browsing.h"
 #include "support/Support.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::DataSet;
 using platform::Query;
@@ -48,6 +53,12 @@ private slots:
     void aliasSession_data();
     void aliasSession();
     void aliasWithoutDriverType();
+    void aliasListedOnceFirstSectionWins();
+    void aliasFileThatIsNoFile_data();
+    void aliasFileThatIsNoFile();
+    void aliasBytesThatAreNotUtf8();
+    void connectTimeoutOfAnAlias_data();
+    void connectTimeoutOfAnAlias();
     void loginUsesExactlyTheGivenUser();
     void failedOpenSaysWhy();
 
@@ -142,6 +153,104 @@ void TestEngine::aliasWithoutDriverType()
         QFAIL("no error for an alias without a driver type");
     } catch (const platform::EngineError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("BROKEN")), qPrintable(e.message()));
+    }
+}
+
+void TestEngine::aliasListedOnceFirstSectionWins()
+{
+    testing::Sandbox sandbox;
+    sandbox.writeAliases(QStringLiteral("[DB]\nTYPE=INTRBASE\nSERVER NAME=/first.fdb\n"
+                                        "[OTHER]\nTYPE=INTRBASE\nSERVER NAME=/other.fdb\n"
+                                        "[db]\nTYPE=DBASE\nSERVER NAME=/second.fdb\nCONNECT TIMEOUT=3\n"));
+    auto &session = platform::AliasSession::defaultSession();
+    QCOMPARE(session.aliasNames(), QStringList({"DB", "OTHER"}));
+    for (const QString &name : {QStringLiteral("DB"), QStringLiteral("db")}) {
+        QCOMPARE(session.serverName(name), QStringLiteral("/first.fdb"));
+        QCOMPARE(session.driverType(name), QStringLiteral("INTRBASE"));
+        QCOMPARE(session.connectTimeout(name), platform::AliasSession::defaultConnectTimeout);
+    }
+}
+
+void TestEngine::aliasFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe") << "fifo";
+    QTest::newRow("a folder") << "folder";
+}
+
+// Refused at once with a clear error; a pipe nobody writes to never holds up the start.
+void TestEngine::aliasFileThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    testing::Sandbox sandbox;
+    const QString path = platform::AliasSession::aliasFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    try {
+        platform::AliasSession::defaultSession().aliasNames();
+        QFAIL("an alias file that is no regular file was read");
+    } catch (const platform::EngineError &e) {
+        QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("not a regular file")),
+                 qPrintable(e.message()));
+    }
+}
+
+// A name is shown with the bytes that are not UTF-8 replaced, and its alias opens its path; a
+// connection string reaches the engine as the file holds it, byte for byte.
+void TestEngine::aliasBytesThatAreNotUtf8()
+{
+    testing::Sandbox sandbox;
+    const QByteArray latinPath = QFile::encodeName(sandbox.path(QStringLiteral("caf"))) + "\xe9.fdb";
+    const QByteArray file = "[CAF\xe9]\nTYPE=INTRBASE\nSERVER NAME=" + QFile::encodeName(m_db) + "\n"
+                            "[LATIN]\nTYPE=INTRBASE\nSERVER NAME=" + latinPath + "\n";
+    sandbox.writeAliases(QString()); // makes the folder
+    QFile out(platform::AliasSession::aliasFilePath());
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+
+    auto &session = platform::AliasSession::defaultSession();
+    const QString shown = QStringLiteral("CAF") + QChar(QChar::ReplacementCharacter);
+    QCOMPARE(session.aliasNames(), QStringList({shown, "LATIN"}));
+    QCOMPARE(session.connectionString(QStringLiteral("LATIN")), latinPath);
+    platform::Connection db;
+    db.aliasName = shown;
+    db.params << QStringLiteral("USER NAME=SYSDBA") << QStringLiteral("PASSWORD=masterkey");
+    db.open();
+    QVERIFY(db.connected());
+    QCOMPARE(db.prepare(QStringLiteral("SELECT COUNT(*) FROM NAMES"))->run({}).rows.at(0).at(0), QStringLiteral("3"));
+}
+
+void TestEngine::connectTimeoutOfAnAlias_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("seconds"); // 0: an error
+    QTest::newRow("none given") << "" << platform::AliasSession::defaultConnectTimeout;
+    QTest::newRow("given") << "CONNECT TIMEOUT=2" << 2;
+    QTest::newRow("with blanks") << "connect timeout = 40" << 40;
+    QTest::newRow("not a number") << "CONNECT TIMEOUT=soon" << 0;
+    QTest::newRow("zero") << "CONNECT TIMEOUT=0" << 0;
+}
+
+void TestEngine::connectTimeoutOfAnAlias()
+{
+    QFETCH(QString, line);
+    QFETCH(int, seconds);
+    testing::Sandbox sandbox;
+    sandbox.writeAliases(QStringLiteral("[DB]\nTYPE=INTRBASE\nSERVER NAME=/x.fdb\n%1\n").arg(line));
+    auto &session = platform::AliasSession::defaultSession();
+    if (seconds > 0) {
+        QCOMPARE(session.connectTimeout(QStringLiteral("DB")), seconds);
+        return;
+    }
+    try {
+        session.connectTimeout(QStringLiteral("DB"));
+        QFAIL("a timeout that is no number of seconds was taken");
+    } catch (const platform::EngineError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("CONNECT TIMEOUT")), qPrintable(e.message()));
     }
 }
 

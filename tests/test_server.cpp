@@ -5,7 +5,24 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Runs the private server's script (start or stop) for a folder of its own.
+void privateServer(const QString &command, const QString &dir)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), {qEnvironmentVariable("KELVARON_SERVER_SCRIPT"), command, dir});
+    QVERIFY(script.waitForFinished(60000));
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
+             script.readAll().constData());
+}
+
+} // namespace
 
 class TestServer : public QObject
 {
@@ -17,6 +34,7 @@ private slots:
     void cleanup();
     void wrongPasswordIsRefused();
     void browseAndEditThroughTheServer();
+    void serverGoneAway();
 
 private:
     testing::Sandbox *m_sandbox = nullptr;
@@ -88,6 +106,37 @@ void TestServer::browseAndEditThroughTheServer()
         "SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'ALICE' AND RDB$RELATION_NAME = 'PARTS'"));
     QCOMPARE(check->run({}).rows.at(0).at(0), QStringLiteral("1"));
     QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+// The server ends under the window: the loss is told once and the window is not connected.
+void TestServer::serverGoneAway()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    privateServer(QStringLiteral("start"), dir.path());
+    QFile portFile(dir.filePath(QStringLiteral("port")));
+    QVERIFY(portFile.open(QIODevice::ReadOnly));
+    const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
+    const QString file = m_sandbox->createDatabase(QStringLiteral("gone.fdb"), testing::fixture());
+    m_sandbox->writeAliases({{QStringLiteral("SERVER"), m_server},
+                             {QStringLiteral("GONE"), QStringLiteral("localhost/%1:%2").arg(port, file)}});
+    delete m_forms;
+    m_forms = new testing::Forms;
+    m_forms->show();
+    m_forms->choose(QStringLiteral("GONE"));
+    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(m_forms->ui.texts().join('\n')));
+
+    privateServer(QStringLiteral("stop"), dir.path());
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("The connection to GONE was lost: ")),
+             qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY(!KelvaronForm->Database->connected());
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+    QCOMPARE(KelvaronForm->MasterGrid->model()->rowCount(), 0);
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
 }
 
 QTEST_MAIN(TestServer)

@@ -1,6 +1,7 @@
 // The application shell: start-up, the main window as it first comes up, the alias list,
 // the default error box, the About dialog and leaving the program.
 
+#include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
 #include "forms/TessmarkAbout.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,11 @@ private slots:
     void dispatchShowsErrorsAndSwallowsSilentAborts();
     void realErrorBox();
     void realInputBox();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void namesShowAsPlainText_data();
+    void namesShowAsPlainText();
+    void nestedEventScopes();
     void aboutDialog();
     void exitEndsTheProgram();
 };
@@ -291,6 +298,113 @@ void TestShell::realInputBox()
         QCOMPARE(maxLength, 255);
         QCOMPARE(value, ok ? QStringLiteral("newbie") : QString());
     }
+}
+
+void TestShell::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("focus"); // object name of the control holding the focus
+    QTest::addColumn<int>("result");
+    QTest::newRow("login, in the password") << "LoginForm" << "PasswordEdit" << int(QDialog::Accepted);
+    QTest::newRow("login, on OK") << "LoginForm" << "OKButton" << int(QDialog::Accepted);
+    QTest::newRow("login, on Cancel") << "LoginForm" << "CancelButton" << int(QDialog::Rejected);
+    QTest::newRow("copy, in the list") << "CopyForm" << "CopyList" << int(QDialog::Accepted);
+    QTest::newRow("copy, on Cancel") << "CopyForm" << "CancelButton" << int(QDialog::Rejected);
+}
+
+// With OK enabled, Enter presses the button that has the focus, and OK from anywhere else.
+void TestShell::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, focus);
+    QFETCH(int, result);
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    QDialog *shown = dialog == QLatin1String("LoginForm") ? static_cast<QDialog *>(LoginForm) : CopyForm;
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    if (shown == LoginForm) {
+        LoginForm->UserNameEdit->setText(QStringLiteral("SYSDBA"));
+        LoginForm->PasswordEdit->setText(QStringLiteral("masterkey"));
+    } else {
+        CopyForm->CopyList->addItem(QStringLiteral("FRED"));
+        CopyForm->CopyList->item(0)->setSelected(true);
+    }
+    auto *target = shown->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    shown->setResult(-1);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(shown->result(), result);
+    QVERIFY(!shown->isVisible());
+}
+
+void TestShell::namesShowAsPlainText_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("copy dialog label") << "copy";
+    QTest::newRow("message box") << "message";
+    QTest::newRow("input box prompt") << "input";
+}
+
+// A delimited name may hold markup; wherever a name is shown it reads as typed.
+void TestShell::namesShowAsPlainText()
+{
+    QFETCH(QString, where);
+    const QString text = QStringLiteral("Copy the privileges of <b>boss</b> for ORDERS to users:");
+    auto plain = [&](const QLabel *label) {
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QVERIFY2(label->textFormat() == Qt::PlainText
+                     || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())),
+                 "the label reads its text as markup");
+    };
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    platform::Ui real;
+    if (where == QLatin1String("copy")) {
+        CopyForm->CopyLabel->setText(text);
+        plain(CopyForm->CopyLabel);
+        return;
+    }
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        const QList<QLabel *> labels = box->findChildren<QLabel *>();
+        for (const QLabel *label : labels) {
+            if (label->text() == text) {
+                plain(label);
+                seen = true;
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    if (where == QLatin1String("message")) {
+        real.messageBox(QStringLiteral("Error"), text, QMessageBox::Critical, QMessageBox::Ok);
+    } else {
+        QString value;
+        real.inputQuery(QStringLiteral("Rename User"), text, value);
+    }
+    QVERIFY(seen);
+}
+
+// An inner scope that suppresses the scroll handlers gives back what it found, so the
+// outer one keeps them suppressed to its own end.
+void TestShell::nestedEventScopes()
+{
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+    {
+        TKelvaronForm::EventsSuppressed outer(KelvaronForm);
+        {
+            TKelvaronForm::EventsSuppressed inner(KelvaronForm);
+            QVERIFY(KelvaronForm->suppressEvents());
+        }
+        QVERIFY(KelvaronForm->suppressEvents());
+    }
+    QVERIFY(!KelvaronForm->suppressEvents());
 }
 
 void TestShell::aboutDialog()
