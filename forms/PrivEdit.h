@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QRadioButton;
+class QTimer;
 
 // The main window: the alias list, the view switch, the two lists with their navigators,
 // the one connection with every dataset on it, the two popup menus and the state the
@@ -120,6 +121,11 @@ public:
     platform::DataGrid *editMenuInvoker() const { return m_editMenuInvoker; }
     // Opens the popup menu of a grid as a right-click or the context-menu key does.
     void popupGridMenu(platform::DataGrid *grid, const QPoint &globalPos);
+    // Reads both lists again, each keeping its row by name. The window does it once when
+    // nothing has been pressed or clicked in either list for a while (rereadDelay), and not
+    // while a dialog or menu is open.
+    void RereadLists();
+    static constexpr int rereadDelay = 300; // ms
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -134,6 +140,9 @@ private:
     // Private operations.
     void CheckProcedure();
     void RefreshPrivileges();
+    void openDetail();
+    const QHash<QString, unsigned> &privilegeCodes();
+    void rereadWhenIdle();
     void LocateName(platform::DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen);
     // A failed grant shows "<relation> is read-only." and answers false; a failed revoke
     // raises. The user name is a catalogue name unless the caller says it was typed.
@@ -182,6 +191,7 @@ private:
     QHash<QString, unsigned> m_privilegeCodes;
     quint64 m_privilegeCodesOf = 0;
 
+    QTimer *m_idleTimer = nullptr;
     platform::DataGrid *m_editMenuInvoker = nullptr;
     bool m_shown = false;
 };

@@ -6,8 +6,11 @@ namespace names {
 
 int compare(const QString &a, const QString &b)
 {
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
+    return compare(a.toUtf8(), b.toUtf8());
+}
+
+int compare(const QByteArray &x, const QByteArray &y)
+{
     const int n = qMin(x.size(), y.size());
     for (int i = 0; i < n; ++i) {
         const auto cx = static_cast<unsigned char>(x[i]);
