@@ -25,10 +25,15 @@ QString catalogueCondition()
         .arg(grantees());
 }
 
+// The flag decides. The engine names its own relations RDB$..., MON$... and SEC$..., so a row
+// on any other name is passed without the look-up: checking the flag of every row of a large
+// catalogue would cost the user list three times its reading.
 QString notSystemRelation()
 {
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = "
-                          "P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1 AND P.RDB$OBJECT_TYPE = %1)")
+    return QStringLiteral("(P.RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND P.RDB$RELATION_NAME NOT STARTING "
+                          "WITH 'MON$' AND P.RDB$RELATION_NAME NOT STARTING WITH 'SEC$' OR NOT EXISTS (SELECT 1 "
+                          "FROM RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND "
+                          "S.RDB$SYSTEM_FLAG = 1 AND P.RDB$OBJECT_TYPE = %1))")
         .arg(int(ObjectType::Relation));
 }
 

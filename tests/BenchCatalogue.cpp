@@ -2,6 +2,7 @@
 
 #include "platform/Connection.h"
 #include "platform/Errors.h"
+#include "platform/Query.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -236,8 +237,10 @@ RawSql::~RawSql() = default;
 double RawSql::select(const QString &sql, const QStringList &parameters, int times)
 {
     try {
+        QStringList names;
+        const QString serverText = platform::parseParameters(sql, &names);
         IStatement *statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0,
-                                                            sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                                            serverText.toUtf8().constData(), SQL_DIALECT_V6,
                                                             IStatement::PREPARE_PREFETCH_METADATA);
         m_impl->fetchAll(statement, parameters); // warm the cache as the program's first opening does
         const double ms = millisecondsPer(times, [&] { m_fetched = m_impl->fetchAll(statement, parameters); });
@@ -303,23 +306,24 @@ long peakResidentKb()
     return statusKb("VmHWM:");
 }
 
-void Table::add(const QString &operation, double program, double raw, const QString &rawWhat)
+void Table::add(const QString &operation, double program, double raw, const QString &rawWhat, double limit)
 {
-    m_results.push_back({operation, program, raw, rawWhat});
-    std::fprintf(stderr, "  %-40s %9.2f ms  raw %8.2f ms\n", qPrintable(operation), program, raw);
+    m_results.push_back({operation, program, raw, rawWhat, limit});
+    std::fprintf(stderr, "  %-44s %9.2f ms  raw %8.2f ms  limit %8.2f\n", qPrintable(operation), program, raw, limit);
 }
 
 void Table::print(const QString &title) const
 {
     std::printf("\n%s\n\n", qPrintable(title));
-    std::printf("| operation | Kelvaron ms | raw ms | ratio | raw cost covers |\n");
-    std::printf("|---|--:|--:|--:|---|\n");
+    std::printf("| operation | Kelvaron ms | raw ms | ratio | target ms | met | raw cost covers |\n");
+    std::printf("|---|--:|--:|--:|--:|:-:|---|\n");
     for (const Result &r : m_results) {
-        if (r.raw > 0)
-            std::printf("| %s | %.2f | %.2f | %.1f× | %s |\n", qPrintable(r.operation), r.program, r.raw,
-                        r.program / r.raw, qPrintable(r.rawWhat));
-        else
-            std::printf("| %s | %.2f | | | %s |\n", qPrintable(r.operation), r.program, qPrintable(r.rawWhat));
+        const QString raw = r.raw > 0 ? QString::number(r.raw, 'f', 2) : QString();
+        const QString ratio = r.raw > 0 ? QString::number(r.program / r.raw, 'f', 2) + QStringLiteral("×") : QString();
+        const QString limit = r.limit > 0 ? QString::number(r.limit, 'f', 2) : QString();
+        const QString met = r.limit > 0 ? (r.program <= r.limit ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
+        std::printf("| %s | %.2f | %s | %s | %s | %s | %s |\n", qPrintable(r.operation), r.program,
+                    qPrintable(raw), qPrintable(ratio), qPrintable(limit), qPrintable(met), qPrintable(r.rawWhat));
     }
     for (const QString &n : m_notes)
         std::printf("\n%s\n", qPrintable(n));

@@ -40,7 +40,8 @@ public:
     RawSql(const RawSql &) = delete;
     RawSql &operator=(const RawSql &) = delete;
 
-    // Milliseconds per opening and full fetch (the median of `times`), parameters as text.
+    // Milliseconds per opening and full fetch (the median of `times`), parameters (":Name") as
+    // text.
     double select(const QString &sql, const QStringList &parameters = {}, int times = 20);
     // Milliseconds for the statements in one write transaction with its commit.
     double statements(const QStringList &statements);
@@ -66,14 +67,18 @@ struct Result
     double program = 0;
     double raw = 0;     // 0: no raw figure
     QString rawWhat;    // what the raw figure covers
+    double limit = 0;   // the target in ms, 0: none
 };
 
 class Table
 {
 public:
-    void add(const QString &operation, double program, double raw, const QString &rawWhat);
+    // limit: the target this operation is held to, in ms (0: none).
+    void add(const QString &operation, double program, double raw, const QString &rawWhat,
+             double limit = 0);
     void note(const QString &line) { m_notes << line; }
     void print(const QString &title) const;
+    const std::vector<Result> &results() const { return m_results; }
 
 private:
     std::vector<Result> m_results;

@@ -150,15 +150,18 @@ void TestNames::catalogueTextsGiveTheListsRows()
             << QStringLiteral("GRANT SELECT ON CUSTOMER TO PROCEDURE GET_ONE")
             << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE PARTS; END")
             << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE PARTS AS BEGIN END END")
-            << QStringLiteral("GRANT EXECUTE ON PACKAGE TOOLS TO CAROL"));
+            << QStringLiteral("GRANT EXECUTE ON PACKAGE TOOLS TO CAROL")
+            // A user's own relation may carry a system-like name: only the flag counts.
+            << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
+            << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
     testing::Check check(db);
     auto rows = [&](const QStringList &lines, const QString &parameter = {}) {
         QString text = lines.join(QLatin1Char('\n'));
         text.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QLatin1Char('\'') + parameter + QLatin1Char('\''));
         return check.rows(text);
     };
-    QCOMPARE(rows(catalogue::userListSql()), QStringList({"ALICE", "FRED", "MANAGER", "SYSDBA", "fred"}));
-    const QStringList relations{"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "V_ORDERS"};
+    QCOMPARE(rows(catalogue::userListSql()), QStringList({"ALICE", "DORA", "FRED", "MANAGER", "SYSDBA", "fred"}));
+    const QStringList relations{"ADD_ONE", "CUSTOMER", "GET_ONE", "MON$NOTES", "ORDERS", "PARTS", "V_ORDERS"};
     QCOMPARE(rows(catalogue::relationListSql()), relations);
     QCOMPARE(rows({QStringLiteral("SELECT DISTINCT P.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES P"),
                    QStringLiteral("WHERE ") + catalogue::catalogueCondition(),
@@ -171,7 +174,7 @@ void TestNames::catalogueTextsGiveTheListsRows()
         owned << row.section(QLatin1Char('|'), 0, 0);
     owned.removeDuplicates();
     owned.sort();
-    QCOMPARE(owned, QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "V_ORDERS"}));
+    QCOMPARE(owned, relations);
     QVERIFY(rows(catalogue::privilegesOnRelationSql(), QStringLiteral("RDB$RELATIONS")).isEmpty());
     QCOMPARE(rows(catalogue::privilegesOnRelationSql(), QStringLiteral("PARTS")).size(), 7);
 }
