@@ -142,10 +142,14 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * rawConnect);
     }
     // A step is timed from the key until the window is idle again, its painting included; a
-    // repaint alone is the whole window painted through the same path.
+    // repaint alone is every control of the window painted through the same path (the grids'
+    // viewports are opaque: updating the window alone would leave them out).
     auto idle = [] { QCoreApplication::processEvents(); };
+    const QList<QWidget *> controls = form->findChildren<QWidget *>();
     const double repaint = bench::millisecondsPer(30, [&] {
         form->update();
+        for (QWidget *control : controls)
+            control->update();
         idle();
     });
     table.add(QStringLiteral("repaint of the window alone"), repaint, 0, QString());
