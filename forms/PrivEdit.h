@@ -125,6 +125,9 @@ public:
     // nothing has been pressed or clicked in either list for a while (rereadDelay), and not
     // while a dialog or menu is open.
     void RereadLists();
+    // Reads the privilege rows of the master's name again and shows their flags, the lists
+    // left as they are: all a step in the master needs.
+    void RereadFlags();
     static constexpr int rereadDelay = 300; // ms
 
 protected:

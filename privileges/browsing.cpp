@@ -112,6 +112,13 @@ void TKelvaronForm::MasterQueryAfterScroll()
         openDetail();
         return;
     }
+    RereadFlags();
+    if (MasterQuery == RelationSet)
+        CheckProcedure();
+}
+
+void TKelvaronForm::RereadFlags()
+{
     const QHash<QString, unsigned> before = privilegeCodes();
     PrivQuery->close();
     PrivQuery->setParam(0, MasterQuery->field(0)->asString());
@@ -122,8 +129,6 @@ void TKelvaronForm::MasterQueryAfterScroll()
             rows.push_back(DetailQuery->rowOf(it.key()));
     }
     DetailQuery->recalculate(rows);
-    if (MasterQuery == RelationSet)
-        CheckProcedure();
 }
 
 void TKelvaronForm::DetailQueryAfterScroll()

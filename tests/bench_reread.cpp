@@ -113,14 +113,16 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     const QString db = bench::openCatalogue(relations);
     const bench::Scale scale = bench::scaleFor(relations);
     bench::RawSql raw(db);
-    const double rawUsers = raw.select(text(catalogue::userListSql()), {}, 5);
-    const long users = raw.fetched();
-    const double rawRelations = raw.select(text(catalogue::relationListSql()), {}, 5);
-    const long relationRows = raw.fetched();
-    raw.select(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"), {}, 1);
-    const double rawProcedures =
-        raw.select(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES ORDER BY RDB$PROCEDURE_NAME"), {}, 5);
-    const double rawAttach = bench::millisecondsPer(5, [&] { bench::RawSql again(db); });
+    // The machine is shared: each raw cost is measured right beside the operation it goes with.
+    long users = 0;
+    long relationRows = 0;
+    auto rawLists = [&] {
+        const double ms = raw.select(text(catalogue::userListSql()), {}, 5);
+        users = raw.fetched();
+        const double relationsMs = raw.select(text(catalogue::relationListSql()), {}, 5);
+        relationRows = raw.fetched();
+        return ms + relationsMs;
+    };
 
     bench::Table table;
     auto add = [&](const QString &op, double program, double rawCost, const QString &what, double limit) {
@@ -137,7 +139,10 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     const double connectMs = connecting.nsecsElapsed() / 1e6;
     const double rawFirstUser = rawPrivilegeRows(raw, true, {testing::current(form->MasterQuery)});
     {
-        const double rawConnect = rawAttach + rawUsers + rawFirstUser + rawRelations + rawProcedures;
+        const double rawProcedures = raw.select(
+            QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES ORDER BY RDB$PROCEDURE_NAME"), {}, 5);
+        const double rawAttach = bench::millisecondsPer(5, [&] { bench::RawSql again(db); });
+        const double rawConnect = rawAttach + rawLists() + rawFirstUser + rawProcedures;
         add(QStringLiteral("connect (By User)"), connectMs, rawConnect,
             QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * rawConnect);
     }
@@ -178,13 +183,20 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
 
     for (bool byRelation : {false, true}) {
         const QString mode = byRelation ? QStringLiteral("By Relation") : QStringLiteral("By User");
-        QElapsedTimer switching;
-        switching.start();
-        (byRelation ? form->ByTableRadio : form->ByUserRadio)->click();
-        const double switchMs = switching.nsecsElapsed() / 1e6;
-        if (byRelation || true) {
-            const double rawSwitch = rawUsers + rawRelations
-                                     + rawPrivilegeRows(raw, !byRelation, {testing::current(form->MasterQuery)});
+        QRadioButton *to = byRelation ? form->ByTableRadio : form->ByUserRadio;
+        QRadioButton *from = byRelation ? form->ByUserRadio : form->ByTableRadio;
+        std::vector<double> switches;
+        for (int i = 0; i < 3; ++i) {
+            from->click(); // untimed
+            QElapsedTimer switching;
+            switching.start();
+            to->click();
+            switches.push_back(switching.nsecsElapsed() / 1e6);
+        }
+        std::sort(switches.begin(), switches.end());
+        const double switchMs = switches[1];
+        {
+            const double rawSwitch = rawLists() + rawPrivilegeRows(raw, !byRelation, {testing::current(form->MasterQuery)});
             add(QStringLiteral("view switch to ") + mode, switchMs, rawSwitch,
                 QStringLiteral("both lists and the master's privilege rows"), 1.2 * rawSwitch);
         }
@@ -222,9 +234,8 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
 
     // Both lists read again, as the window does when the lists are idle.
     {
-        const double rawReread = rawUsers + rawRelations
-                                 + rawPrivilegeRows(raw, true, {testing::current(form->MasterQuery)});
         const double rereadMs = bench::millisecondsPer(5, [&] { form->RereadLists(); });
+        const double rawReread = rawLists() + rawPrivilegeRows(raw, true, {testing::current(form->MasterQuery)});
         add(QStringLiteral("both lists read again (idle), By User"), rereadMs, rawReread,
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * rawReread);
     }
