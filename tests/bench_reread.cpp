@@ -133,10 +133,9 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
 
     Window window(db);
     TKelvaronForm *form = window.form();
-    QElapsedTimer connecting;
-    connecting.start();
-    window.connect();
-    const double connectMs = connecting.nsecsElapsed() / 1e6;
+    // Choosing the alias again closes the connection and connects anew; the first time also
+    // brings the catalogue's pages into the engine's cache, which the raw cost finds there.
+    const double connectMs = bench::millisecondsPer(3, [&] { window.connect(); });
     const double rawFirstUser = rawPrivilegeRows(raw, true, {testing::current(form->MasterQuery)});
     {
         const double rawProcedures = raw.select(
