@@ -344,11 +344,11 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
     return key == 0;
 }
 
-// Nothing re-reads under an open dialog, menu or progress box: the command that owns it
-// re-reads when it ends.
+// Nothing re-reads while a command runs or a dialog, menu or progress box is open: the
+// command re-reads when it ends.
 void TKelvaronForm::rereadWhenIdle()
 {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (platform::handlerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     dispatch([this] { RereadLists(); });
 }

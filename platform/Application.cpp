@@ -36,8 +36,22 @@ QString errorBoxText(const QString &message)
     return message;
 }
 
+namespace {
+int handlersRunning = 0;
+}
+
+bool handlerRunning()
+{
+    return handlersRunning > 0;
+}
+
 bool dispatch(const std::function<void()> &handler)
 {
+    struct Running
+    {
+        Running() { ++handlersRunning; }
+        ~Running() { --handlersRunning; }
+    } running;
     try {
         handler();
         return true;

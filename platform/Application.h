@@ -22,6 +22,9 @@ QString errorBoxText(const QString &message);
 // Runs one event handler. An error that escapes it is shown in the default error box; a
 // silent abort shows nothing. Answers true when the handler ran to its end.
 bool dispatch(const std::function<void()> &handler);
+// Whether a handler is running: an event loop entered from inside one (a modal dialog, a
+// progress box that lets events through) must not start another piece of work.
+bool handlerRunning();
 
 // The modal boxes and dialogs the program shows. Tests replace them with scripted answers;
 // the program uses the real ones.

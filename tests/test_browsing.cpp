@@ -400,6 +400,18 @@ void TestBrowsing::idleListsAreReadAgain()
     QTRY_COMPARE(KelvaronForm->MasterQuery->valueAt(0, 0), QStringLiteral("AARON"));
     check.execute(QStringLiteral("REVOKE SELECT ON PARTS FROM AARON"));
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+
+    // Not while a dialog is up, even when its wait outlasts the delay.
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    const quint64 openings = KelvaronForm->MasterQuery->generation();
+    quint64 openingsWhileUp = 0;
+    m_forms->ui.onModal = [&](QDialog *) {
+        QTest::qWait(TKelvaronForm::rereadDelay * 2);
+        openingsWhileUp = KelvaronForm->MasterQuery->generation();
+        return int(QDialog::Accepted);
+    };
+    KelvaronForm->AboutButton->click();
+    QCOMPARE(openingsWhileUp, openings);
 }
 
 void TestBrowsing::gridMovesDatasetOnce()
