@@ -12,8 +12,6 @@ enum class NameKind { Catalogue, Typed };
 // Ordinal comparison: byte by byte on the UTF-8 form, unsigned, case-sensitive; a prefix is
 // less than the longer name.
 int compare(const QString &a, const QString &b);
-// The same on names already in UTF-8, for walks that compare many names with one.
-int compare(const QByteArray &x, const QByteArray &y);
 
 bool isReservedWord(const QString &word); // Firebird 3, case-insensitive
 // Upper-case ASCII letters, digits, "$" and "_", starting with a letter, not reserved: the

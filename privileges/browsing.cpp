@@ -219,10 +219,9 @@ void browsing::locateName(DataSet *dataSet, int fieldIndex, const QString &value
         dataSet->open();
     }
     dataSet->first();
-    const QByteArray wanted = value.toUtf8();
     const int rows = dataSet->recordCount();
     int row = 0;
-    while (row < rows && names::compare(dataSet->valueAt(row, fieldIndex).toUtf8(), wanted) < 0)
+    while (row < rows && names::compare(dataSet->valueAt(row, fieldIndex), value) < 0)
         ++row;
     if (row >= rows && rows > 0)
         dataSet->last();

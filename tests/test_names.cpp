@@ -39,6 +39,9 @@ void TestNames::ordinalComparison_data()
     QTest::newRow("underscore after letters") << "A_B" << "AZ" << 1;
     QTest::newRow("dollar before letters") << "RDB$X" << "RDBA" << -1;
     QTest::newRow("non-ASCII after ASCII") << QString::fromUtf8("\xc3\x84RGER") << "zz" << 1;
+    // UTF-16 puts a character beyond U+FFFF before U+FF21; UTF-8, as the server, after it.
+    QTest::newRow("beyond U+FFFF after U+FF21") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xef\xbc\xa1") << 1;
+    QTest::newRow("two beyond U+FFFF") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x81") << -1;
 }
 
 void TestNames::ordinalComparison()
