@@ -283,6 +283,27 @@ double millisecondsPer(int times, const std::function<void()> &step)
     return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
+double timed(const std::function<void()> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw)
+{
+    std::vector<double> p;
+    std::vector<double> r;
+    for (int i = 0; i < times; ++i) {
+        p.push_back(program());
+        r.push_back(raw());
+    }
+    std::sort(p.begin(), p.end());
+    std::sort(r.begin(), r.end());
+    return {p[p.size() / 2], r[r.size() / 2]};
+}
+
 static long statusKb(const char *key)
 {
     QFile file(QStringLiteral("/proc/self/status"));

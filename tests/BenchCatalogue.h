@@ -56,6 +56,18 @@ private:
 // Milliseconds per call of step (the median of `times` calls).
 double millisecondsPer(int times, const std::function<void()> &step);
 
+// An operation of the program and the raw cost of what it needs, timed in turns so that both
+// see the same load on a shared machine: the median milliseconds of each. Each function
+// answers the milliseconds of one run.
+struct Beside
+{
+    double program = 0;
+    double raw = 0;
+};
+Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw);
+// Milliseconds of one call.
+double timed(const std::function<void()> &step);
+
 // Resident memory of this process now and at its peak, in kB.
 long residentKb();
 long peakResidentKb();

@@ -117,9 +117,9 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     long users = 0;
     long relationRows = 0;
     auto rawLists = [&] {
-        const double ms = raw.select(text(catalogue::userListSql()), {}, 5);
+        const double ms = raw.select(text(catalogue::userListSql()), {}, 1);
         users = raw.fetched();
-        const double relationsMs = raw.select(text(catalogue::relationListSql()), {}, 5);
+        const double relationsMs = raw.select(text(catalogue::relationListSql()), {}, 1);
         relationRows = raw.fetched();
         return ms + relationsMs;
     };
@@ -134,16 +134,21 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     Window window(db);
     TKelvaronForm *form = window.form();
     // Choosing the alias again closes the connection and connects anew; the first time also
-    // brings the catalogue's pages into the engine's cache, which the raw cost finds there.
-    const double connectMs = bench::millisecondsPer(3, [&] { window.connect(); });
-    const double rawFirstUser = rawPrivilegeRows(raw, true, {testing::current(form->MasterQuery)});
+    // brings the catalogue's pages into the engine's cache.
+    window.connect();
     {
-        const double rawProcedures = raw.select(
-            QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES ORDER BY RDB$PROCEDURE_NAME"), {}, 5);
-        const double rawAttach = bench::millisecondsPer(5, [&] { bench::RawSql again(db); });
-        const double rawConnect = rawAttach + rawLists() + rawFirstUser + rawProcedures;
-        add(QStringLiteral("connect (By User)"), connectMs, rawConnect,
-            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * rawConnect);
+        const QString first = testing::current(form->MasterQuery);
+        const bench::Beside connect = bench::timeBeside(
+            3, [&] { return bench::timed([&] { window.connect(); }); },
+            [&] {
+                return bench::timed([&] { bench::RawSql again(db); }) + rawLists()
+                       + raw.select(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES ORDER BY "
+                                                   "RDB$PROCEDURE_NAME"),
+                                    {}, 1)
+                       + raw.select(text(catalogue::privilegesOfUserSql()), {first}, 1);
+            });
+        add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
+            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw);
     }
     // A step is timed from the key until the window is idle again, its painting included; a
     // repaint alone is every control of the window painted through the same path (the grids'
@@ -184,21 +189,20 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         const QString mode = byRelation ? QStringLiteral("By Relation") : QStringLiteral("By User");
         QRadioButton *to = byRelation ? form->ByTableRadio : form->ByUserRadio;
         QRadioButton *from = byRelation ? form->ByUserRadio : form->ByTableRadio;
-        std::vector<double> switches;
-        for (int i = 0; i < 3; ++i) {
-            from->click(); // untimed
-            QElapsedTimer switching;
-            switching.start();
-            to->click();
-            switches.push_back(switching.nsecsElapsed() / 1e6);
-        }
-        std::sort(switches.begin(), switches.end());
-        const double switchMs = switches[1];
-        {
-            const double rawSwitch = rawLists() + rawPrivilegeRows(raw, !byRelation, {testing::current(form->MasterQuery)});
-            add(QStringLiteral("view switch to ") + mode, switchMs, rawSwitch,
-                QStringLiteral("both lists and the master's privilege rows"), 1.2 * rawSwitch);
-        }
+        const bench::Beside switching = bench::timeBeside(
+            3,
+            [&] {
+                from->click(); // untimed
+                return bench::timed([&] { to->click(); });
+            },
+            [&] {
+                return rawLists()
+                       + raw.select(text(byRelation ? catalogue::privilegesOnRelationSql()
+                                                    : catalogue::privilegesOfUserSql()),
+                                    {testing::current(form->MasterQuery)}, 1);
+            });
+        add(QStringLiteral("view switch to ") + mode, switching.program, switching.raw,
+            QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw);
         // Ordinary names: the owner and PUBLIC hold rights on every relation.
         testing::moveTo(form->MasterQuery, byRelation ? QStringLiteral("T00010") : QStringLiteral("U00010"));
         const QStringList next = namesAfter(form->MasterQuery, 30);
@@ -233,10 +237,14 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
 
     // Both lists read again, as the window does when the lists are idle.
     {
-        const double rereadMs = bench::millisecondsPer(5, [&] { form->RereadLists(); });
-        const double rawReread = rawLists() + rawPrivilegeRows(raw, true, {testing::current(form->MasterQuery)});
-        add(QStringLiteral("both lists read again (idle), By User"), rereadMs, rawReread,
-            QStringLiteral("both lists and the master's privilege rows"), 1.2 * rawReread);
+        const bench::Beside reread = bench::timeBeside(
+            5, [&] { return bench::timed([&] { form->RereadLists(); }); },
+            [&] {
+                return rawLists()
+                       + raw.select(text(catalogue::privilegesOfUserSql()), {testing::current(form->MasterQuery)}, 1);
+            });
+        add(QStringLiteral("both lists read again (idle), By User"), reread.program, reread.raw,
+            QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw);
     }
 
     // A toggle and Ctrl+G / Ctrl+R on a pair holding nothing, each undone by the next.
