@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 TKelvaronForm *KelvaronForm = nullptr;
 
@@ -38,6 +39,10 @@ TKelvaronForm::TKelvaronForm(QWidget *parent)
     createControls();
     createMenus();
     wireEvents();
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setInterval(rereadDelay);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { rereadWhenIdle(); });
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     platform::setConnectionLostHandler([this] { DatabaseConnectionLost(); });
@@ -344,6 +349,19 @@ void TKelvaronForm::showEvent(QShowEvent *event)
 
 bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // Each key or click in either list puts off the re-read of both lists.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        for (platform::DataGrid *grid : {MasterGrid, DetailGrid}) {
+            if (watched == grid || watched == grid->viewport())
+                m_idleTimer->start();
+        }
+        break;
+    default:
+        break;
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
@@ -359,6 +377,15 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
     int key = keyEvent->key();
     dispatch([&] { FormKeyDown(key, keyEvent->modifiers()); });
     return key == 0;
+}
+
+// Nothing re-reads while a command runs or a dialog, menu or progress box is open: the
+// command re-reads when it ends.
+void TKelvaronForm::rereadWhenIdle()
+{
+    if (platform::handlerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    dispatch([this] { RereadLists(); });
 }
 
 // ---- The shell's own handlers -----------------------------------------------------------

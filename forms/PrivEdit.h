@@ -18,6 +18,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QRadioButton;
+class QTimer;
 
 // The main window: the alias list, the view switch, the two lists with their navigators,
 // the one connection with every dataset on it, the two popup menus and the state the
@@ -124,6 +125,14 @@ public:
     platform::DataGrid *editMenuInvoker() const { return m_editMenuInvoker; }
     // Opens the popup menu of a grid as a right-click or the context-menu key does.
     void popupGridMenu(platform::DataGrid *grid, const QPoint &globalPos);
+    // Reads both lists again, each keeping its row by name. The window does it once when
+    // nothing has been pressed or clicked in either list for a while (rereadDelay), and not
+    // while a dialog or menu is open.
+    void RereadLists();
+    // Reads the privilege rows of the master's name again and shows their flags, the lists
+    // left as they are: all a step in the master needs.
+    void RereadFlags();
+    static constexpr int rereadDelay = 300; // ms
 
     // Sets SuppressEvents for a scope and gives it back its earlier value however the scope
     // ends: an error never leaves the scroll and flag handlers standing still, and an inner
@@ -158,6 +167,9 @@ private:
     // Private operations.
     void CheckProcedure();
     void RefreshPrivileges();
+    void openDetail();
+    const QHash<QString, unsigned> &privilegeCodes();
+    void rereadWhenIdle();
     void LocateName(platform::DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen);
 
     // The one write path. Asks, before anything is sent, about what the plan would take from
@@ -208,6 +220,7 @@ private:
     QHash<QString, unsigned> m_privilegeCodes;
     quint64 m_privilegeCodesOf = 0;
 
+    QTimer *m_idleTimer = nullptr;
     platform::DataGrid *m_editMenuInvoker = nullptr;
     bool m_shown = false;
 };

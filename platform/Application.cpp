@@ -47,6 +47,11 @@ void setConnectionLostHandler(std::function<void()> handler)
     g_connectionLost = std::move(handler);
 }
 
+bool handlerRunning()
+{
+    return g_depth > 0;
+}
+
 bool dispatch(const std::function<void()> &handler)
 {
     bool ended = false;

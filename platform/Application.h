@@ -22,6 +22,9 @@ QString errorBoxText(const QString &message);
 // Runs one event handler. An error that escapes it is shown in the default error box; a
 // silent abort shows nothing. Answers true when the handler ran to its end.
 bool dispatch(const std::function<void()> &handler);
+// Whether a handler is running: an event loop entered from inside one (a modal dialog, a
+// progress box that lets events through) must not start another piece of work.
+bool handlerRunning();
 
 // Runs once the outermost handler that met a lost connection has ended (its error already
 // shown), so that the window can close what it had open on the connection while none of its

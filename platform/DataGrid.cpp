@@ -103,19 +103,8 @@ void DataSetModel::refresh()
         endResetModel();
         return;
     }
-    if (m_rows > 0) {
+    if (m_rows > 0)
         emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
-        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
-    }
-}
-
-void DataSetModel::currentRowMoved(int previous)
-{
-    const int now = m_dataSet ? m_dataSet->recNo() : -1;
-    for (int row : {previous, now}) {
-        if (row >= 0 && row < m_rows)
-            emit headerDataChanged(Qt::Vertical, row, row);
-    }
 }
 
 // ---- DataGrid -----------------------------------------------------------------------------
@@ -194,15 +183,23 @@ void DataGrid::setSelectedIndex(int column)
     }
 }
 
+// The indicator column is drawn again without telling the header its data changed: that
+// would make the view measure the header's sections again, a cost on every move.
 void DataGrid::dataSetChanged()
 {
     m_model->refresh();
+    verticalHeader()->viewport()->update();
     syncCurrent();
 }
 
 void DataGrid::dataSetRowChanged()
 {
-    m_model->currentRowMoved(m_lastRow);
+    for (int row : {m_lastRow, m_dataSet ? m_dataSet->recNo() : -1}) {
+        if (row >= 0 && row < m_model->rowCount())
+            verticalHeader()->viewport()->update(0, verticalHeader()->sectionViewportPosition(row),
+                                                 verticalHeader()->viewport()->width(),
+                                                 verticalHeader()->sectionSize(row));
+    }
     syncCurrent();
 }
 

@@ -48,7 +48,6 @@ public:
 
     // Re-reads the dataset: its rows, its values and its current row.
     void refresh();
-    void currentRowMoved(int previous);
 
     // How many times the attached view has been told to re-read (one per re-read of the list).
     int refreshCount() const { return m_refreshCount; }

@@ -205,19 +205,10 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
     if (bookmark->generation == m_generation && bookmark->row < int(m_rows.size())) {
         row = bookmark->row;
     } else {
-        for (int i = 0; i < int(m_rows.size()); ++i) {
-            if (m_rows[size_t(i)][0] == bookmark->name) {
-                row = i;
-                break;
-            }
-        }
-        if (row < 0)
-            row = 0;
+        row = qMax(0, rowOf(bookmark->name));
     }
     m_current = row;
     m_bof = m_eof = false;
-    // The jump re-reads the rows around its target, and re-read rows are calculated anew.
-    computeCalculatedFields();
     notify(false);
     fireScroll();
 }
@@ -269,28 +260,66 @@ void DataSet::fireScroll()
         afterScroll(this);
 }
 
-void DataSet::computeCalculatedFields()
+std::vector<int> DataSet::calculatedFields() const
 {
     std::vector<int> calculated;
     for (const auto &f : m_fields) {
         if (f->m_calculated)
             calculated.push_back(f->m_index);
     }
-    if (calculated.empty())
+    return calculated;
+}
+
+void DataSet::calculateRow(int row, const std::vector<int> &calculated)
+{
+    for (int i : calculated)
+        m_rows[size_t(row)][i].clear();
+    if (!onCalcFields)
         return;
     struct Reset
     {
         int &row;
         ~Reset() { row = -1; }
     } reset{m_calcRow};
-    for (int r = 0; r < int(m_rows.size()); ++r) {
-        for (int i : calculated)
-            m_rows[size_t(r)][i].clear();
-        if (onCalcFields) {
-            m_calcRow = r;
-            onCalcFields(this);
-        }
+    m_calcRow = row;
+    onCalcFields(this);
+}
+
+void DataSet::computeCalculatedFields()
+{
+    const std::vector<int> calculated = calculatedFields();
+    if (calculated.empty())
+        return;
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        calculateRow(r, calculated);
+}
+
+void DataSet::recalculate(const std::vector<int> &rows)
+{
+    if (!m_active)
+        return;
+    const std::vector<int> calculated = calculatedFields();
+    if (calculated.empty())
+        return;
+    for (int r : rows) {
+        if (r >= 0 && r < int(m_rows.size()))
+            calculateRow(r, calculated);
     }
+    notify(false);
+}
+
+int DataSet::rowOf(const QString &name) const
+{
+    if (!m_active || m_fields.empty())
+        return -1;
+    if (m_rowIndexOf != m_generation) {
+        m_rowIndex.clear();
+        m_rowIndex.reserve(int(m_rows.size()));
+        for (int r = int(m_rows.size()) - 1; r >= 0; --r)
+            m_rowIndex.insert(m_rows[size_t(r)][0], r);
+        m_rowIndexOf = m_generation;
+    }
+    return m_rowIndex.value(name, -1);
 }
 
 void DataSet::notify(bool rowOnly)

@@ -2,6 +2,7 @@
 
 #include "platform/Connection.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -64,7 +65,8 @@ using Bookmark = std::shared_ptr<BookmarkData>;
 //  - open stands on the first row and fires afterScroll, also when empty; close fires nothing;
 //  - first/last/next/prior fire afterScroll; next at EOF and prior at BOF do nothing;
 //    next from the last row stays there, sets EOF and fires;
-//  - calculated fields are cleared and onCalcFields runs for each row as it is fetched;
+//  - calculated fields are cleared and onCalcFields runs for each row as it is fetched (a jump
+//    to a bookmark does not calculate them again);
 //  - disableControls/enableControls count; attached controls hear nothing while the count is
 //    above zero and are refreshed once when it returns to zero; events keep firing meanwhile.
 class DataSet : public QObject
@@ -98,6 +100,14 @@ public:
     void prior();
     // One move to a row further away (a click, Page Down): one afterScroll event.
     void moveTo(int row);
+
+    // The first row whose field 0 equals name exactly, -1 when none does; looked up through an
+    // index built once per opening.
+    int rowOf(const QString &name) const;
+    // Calculates the given rows again (their calculated fields cleared first), for a change of
+    // what the calculation reads that leaves the rows themselves alone; one refresh of the
+    // attached controls, no scroll event.
+    void recalculate(const std::vector<int> &rows);
 
     [[nodiscard]] Bookmark getBookmark() const;
     void gotoBookmark(const Bookmark &bookmark);
@@ -134,6 +144,8 @@ private:
     friend class Field;
     void fireScroll();
     void computeCalculatedFields();
+    void calculateRow(int row, const std::vector<int> &calculated);
+    std::vector<int> calculatedFields() const;
     void notify(bool rowOnly);
     void insertKeptName();
 
@@ -147,6 +159,8 @@ private:
     int m_disableCount = 0;
     quint64 m_generation = 0;
     QString m_keptName;
+    mutable QHash<QString, int> m_rowIndex;
+    mutable quint64 m_rowIndexOf = 0;
 };
 
 // Keeps a dataset's attached controls disabled for a scope, re-enabled however it ends.

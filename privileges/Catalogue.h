@@ -14,7 +14,11 @@ enum class GranteeType { User = 8, Role = 13 };
 // The lists hold relations and stored procedures only (not character sets, collations,
 // domains or generators), and users and roles only (not the procedures, triggers and views
 // that hold rights: a statement naming one of those without its kind would reach a user).
+// The privilege rows are named P in every text.
 QString catalogueCondition();
+// The system relations (RDB$SYSTEM_FLAG = 1: RDB$..., MON$..., SEC$...), on which the server
+// grants rights to PUBLIC and the owner of the database, are in neither list and show no flags.
+QString notSystemRelation();
 
 // The text of each query, as lines.
 QStringList userListSql();

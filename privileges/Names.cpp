@@ -4,18 +4,21 @@
 
 namespace names {
 
+// UTF-8 byte order without converting: UTF-16 code units sort the same way except that a
+// surrogate (a character beyond U+FFFF) comes after every other unit in UTF-8.
 int compare(const QString &a, const QString &b)
 {
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    const int n = qMin(x.size(), y.size());
-    for (int i = 0; i < n; ++i) {
-        const auto cx = static_cast<unsigned char>(x[i]);
-        const auto cy = static_cast<unsigned char>(y[i]);
-        if (cx != cy)
-            return cx < cy ? -1 : 1;
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar x = a[i];
+        const QChar y = b[i];
+        if (x == y)
+            continue;
+        if (x.isSurrogate() != y.isSurrogate())
+            return x.isSurrogate() ? 1 : -1;
+        return x.unicode() < y.unicode() ? -1 : 1;
     }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool isReservedWord(const QString &word)

@@ -113,8 +113,8 @@ bool ServerRows::isRole(const QString &name)
 
 bool ServerRows::holdsAnything(const QString &name)
 {
-    static const QString sql = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = ? AND ")
-                               + catalogue::catalogueCondition();
+    static const QString sql = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = ? AND ")
+                               + catalogue::catalogueCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
     return !statement(QStringLiteral("holdsAnything"), sql)->run({name}).rows.empty();
 }
 

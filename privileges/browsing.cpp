@@ -78,39 +78,61 @@ void TKelvaronForm::ByRadioClick()
     PrivQuery->prepare();
 
     DetailGrid->gridModel()->setColumnField(0, DetailQuery->field(0)->fieldName());
-    MasterQuery->open();
-
-    if (userName.isEmpty())
-        return;
-    // The master is positioned without a re-read per row passed; the detail is then re-read
-    // once for the master's final row and positioned in turn.
+    // Three queries: the master is opened and positioned without re-reading anything per
+    // row, then the privilege rows of its final row, then the detail, whose flags are
+    // calculated as it is fetched.
     {
         EventsSuppressed suppress(this);
-        LocateName(MasterQuery, 0, byUser ? userName : relationName, false);
+        MasterQuery->open();
+        if (!userName.isEmpty())
+            LocateName(MasterQuery, 0, byUser ? userName : relationName, false);
     }
-    MasterQueryAfterScroll();
-    LocateName(DetailQuery, 0, byUser ? relationName : userName, false);
+    openDetail();
+    if (!userName.isEmpty())
+        LocateName(DetailQuery, 0, byUser ? relationName : userName, false);
 }
 
+// The privilege rows of the master's current name, and the detail opened on them.
+void TKelvaronForm::openDetail()
+{
+    DetailQuery->close();
+    PrivQuery->close();
+    if (MasterQuery->recordCount() > 0) {
+        PrivQuery->setParam(0, MasterQuery->field(0)->asString());
+        PrivQuery->open();
+        DetailQuery->open();
+    }
+    if (MasterQuery == RelationSet)
+        CheckProcedure();
+}
+
+// The detail list does not depend on the master's row: a move re-reads only the privilege
+// rows of the new name and calculates again the detail rows whose flags change.
 void TKelvaronForm::MasterQueryAfterScroll()
 {
     if (SuppressEvents)
         return;
-    platform::Bookmark bookmark = DetailQuery->getBookmark();
-    {
-        DisabledControls disabled(DetailQuery);
-        DetailQuery->close();
-        PrivQuery->close();
-        if (MasterQuery->recordCount() > 0) {
-            PrivQuery->setParam(0, MasterQuery->field(0)->asString());
-            PrivQuery->open();
-            DetailQuery->open();
-            DetailQuery->gotoBookmark(bookmark);
-        }
+    if (!DetailQuery->active() || MasterQuery->recordCount() <= 0) {
+        openDetail();
+        return;
     }
-    DataSet::freeBookmark(bookmark);
+    RereadFlags();
     if (MasterQuery == RelationSet)
         CheckProcedure();
+}
+
+void TKelvaronForm::RereadFlags()
+{
+    const QHash<QString, unsigned> before = privilegeCodes();
+    PrivQuery->close();
+    PrivQuery->setParam(0, MasterQuery->field(0)->asString());
+    PrivQuery->open();
+    std::vector<int> rows;
+    for (const QHash<QString, unsigned> *codes : {&before, &privilegeCodes()}) {
+        for (auto it = codes->cbegin(); it != codes->cend(); ++it)
+            rows.push_back(DetailQuery->rowOf(it.key()));
+    }
+    DetailQuery->recalculate(rows);
 }
 
 void TKelvaronForm::DetailQueryAfterScroll()
@@ -147,27 +169,60 @@ void TKelvaronForm::RefreshPrivileges()
     MasterQuery->enableControls();
 }
 
-// The flags of one fetched detail row: the codes its name holds in the privilege rows of the
-// master's current entry. The codes per name are gathered once per opening of PrivQuery.
+// Both lists read again from the server, each keeping its row by name; the privilege rows
+// and the flags follow the master's row.
+void TKelvaronForm::RereadLists()
+{
+    if (!connectedToLists() || !MasterQuery->active())
+        return;
+    platform::Bookmark master = MasterQuery->getBookmark();
+    platform::Bookmark detail = DetailQuery->getBookmark();
+    {
+        DisabledControls disabledMaster(MasterQuery);
+        DisabledControls disabledDetail(DetailQuery);
+        {
+            EventsSuppressed suppress(this);
+            MasterQuery->close();
+            MasterQuery->open();
+            MasterQuery->gotoBookmark(master);
+        }
+        openDetail();
+        DetailQuery->gotoBookmark(detail);
+    }
+    DataSet::freeBookmark(master);
+    DataSet::freeBookmark(detail);
+}
+
+// The codes each name holds in the rows of PrivQuery, gathered once per opening of it.
+const QHash<QString, unsigned> &TKelvaronForm::privilegeCodes()
+{
+    if (!PrivQuery->active()) {
+        m_privilegeCodes.clear();
+        m_privilegeCodesOf = 0;
+    } else if (m_privilegeCodesOf != PrivQuery->generation()) {
+        m_privilegeCodes.clear();
+        const int rows = PrivQuery->recordCount();
+        for (int r = 0; r < rows; ++r)
+            m_privilegeCodes[PrivQuery->valueAt(r, 0)] |= catalogue::flagBit(PrivQuery->valueAt(r, 1));
+        m_privilegeCodesOf = PrivQuery->generation();
+    }
+    return m_privilegeCodes;
+}
+
+// The flags of one detail row: the codes its name holds in the privilege rows of the
+// master's current entry.
 void TKelvaronForm::DetailQueryCalcFields()
 {
     if (SuppressEvents || !PrivQuery->active())
         return;
-    if (m_privilegeCodesOf != PrivQuery->generation()) {
-        m_privilegeCodes.clear();
-        const int rows = PrivQuery->recordCount();
-        for (int r = 0; r < rows; ++r) {
-            m_privilegeCodes[PrivQuery->valueAt(r, 0)] |= catalogue::flagBit(PrivQuery->valueAt(r, 1));
-        }
-        m_privilegeCodesOf = PrivQuery->generation();
-    }
-    const unsigned held = m_privilegeCodes.value(DetailQuery->field(0)->asString());
+    const unsigned held = privilegeCodes().value(DetailQuery->field(0)->asString());
     for (int i = 0; i < 5; ++i) {
         if (held & (1u << i))
             DetailQuery->field(i + 1)->setAsString(QString(catalogue::privileges[i].code));
     }
 }
 
+// The walk compares in memory and moves the dataset once: first, then to the row found.
 void browsing::locateName(DataSet *dataSet, int fieldIndex, const QString &value, bool reopen)
 {
     DisabledControls disabled(dataSet);
@@ -176,12 +231,14 @@ void browsing::locateName(DataSet *dataSet, int fieldIndex, const QString &value
         dataSet->open();
     }
     dataSet->first();
-    while (!dataSet->eof()) {
-        if (names::compare(dataSet->field(fieldIndex)->asString(), value) < 0)
-            dataSet->next();
-        else
-            break;
-    }
+    const int rows = dataSet->recordCount();
+    int row = 0;
+    while (row < rows && names::compare(dataSet->valueAt(row, fieldIndex), value) < 0)
+        ++row;
+    if (row >= rows && rows > 0)
+        dataSet->last();
+    else if (row > 0)
+        dataSet->moveTo(row);
 }
 
 void TKelvaronForm::LocateName(DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen)
@@ -201,6 +258,8 @@ void TKelvaronForm::DBGridKeyDown(platform::DataGrid *Sender, int &Key, Qt::Keyb
         LocateName(Sender->dataSet(), 0, QString(QChar(Key)), false);
         Key = 0;
     }
-    MasterQueryAfterScroll();
+    // A jump in the detail needs no query: its flags are already there.
+    if (Sender->dataSet() == MasterQuery)
+        MasterQueryAfterScroll();
     platform::abortSilently();
 }

@@ -154,11 +154,14 @@ void TKelvaronForm::runCommand(const std::function<void()> &command)
     }
 }
 
+// A change re-reads the privilege rows and the flags that follow from them; the lists stay as
+// they are, and their current names stay in them across the next re-read of the lists.
 void TKelvaronForm::refreshAfterChange()
 {
     MasterQuery->keepCurrentName();
     DetailQuery->keepCurrentName();
-    RefreshPrivileges();
+    RereadFlags();
+    MasterQuery->enableControls();
 }
 
 bool TKelvaronForm::connectedToLists() const

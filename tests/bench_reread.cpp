@@ -1,25 +1,357 @@
-// How long the window takes to re-read on a large catalogue: a master move (privilege rows
-// and the detail list re-read, flags computed), a view switch and a type-to-jump.
-// Not part of the test suite: run build/tests/bench_reread [tables] [users].
+// What browsing costs on large generated catalogues, each operation beside the raw cost of the
+// SQL it needs, measured in the same run on a second attachment outside the engine layer.
+// Not part of the test suite. Run by hand:
+//   build/tests/bench_reread [relations ...]      the table for each size (650 2450 6050)
+//   build/tests/bench_reread --generate N ...     only build the cached catalogues
+// The catalogues are cached by size in $XDG_CACHE_HOME/kelvaron-bench (see BenchCatalogue.h).
+
+#include "BenchCatalogue.h"
 
 #include "forms/PrivEdit.h"
+#include "privileges/Catalogue.h"
 #include "support/Support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <map>
 
 namespace {
 
-double millisecondsPer(int times, const std::function<void()> &step)
+QString text(const QStringList &lines)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < times; ++i)
-        step();
-    return timer.nsecsElapsed() / 1e6 / times;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The window connected to a catalogue through an alias of the sandbox.
+struct Window
+{
+    explicit Window(const QString &db)
+    {
+        sandbox.writeAliases({{QStringLiteral("BENCH"), db}});
+        forms.show();
+        // Painting happens only once the window system has exposed the window.
+        if (!QTest::qWaitForWindowExposed(KelvaronForm))
+            qFatal("the window was never exposed");
+    }
+    void connect() { forms.choose(QStringLiteral("BENCH")); }
+    TKelvaronForm *form() const { return KelvaronForm; }
+
+    testing::Sandbox sandbox;
+    testing::Forms forms;
+};
+
+// The flags the server holds for the window's current pair, as the window shows them.
+QString serverFlags(const QString &db)
+{
+    testing::Check check(db);
+    QString out;
+    for (QChar code : QStringLiteral("SUIDX"))
+        out += check.holds(testing::current(KelvaronForm->userSet()), testing::current(KelvaronForm->relationSet()), code)
+                   ? code
+                   : QLatin1Char('-');
+    return out;
+}
+
+// The median raw cost of the privilege rows of the names a list steps onto.
+double rawPrivilegeRows(bench::RawSql &raw, bool ofUser, const QStringList &names)
+{
+    const QString sql = text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
+    std::vector<double> costs;
+    for (const QString &name : names)
+        costs.push_back(raw.select(sql, {name}, 5));
+    std::sort(costs.begin(), costs.end());
+    return costs.empty() ? 0 : costs[costs.size() / 2];
+}
+
+QStringList namesAfter(platform::DataSet *list, int count)
+{
+    QStringList out;
+    for (int r = list->recNo() + 1; r <= list->recNo() + count && r < list->recordCount(); ++r)
+        out << list->valueAt(r, 0);
+    return out;
+}
+
+// Holds the arrow key down in a grid for `seconds` at `rate` repeats a second: the repeats
+// arrive on time whether or not the window keeps up, as the window system delivers them.
+// Answers the milliseconds from the last repeat until the window has handled every key and
+// painted.
+double holdKey(QWidget *grid, double seconds, int rate, int *moves)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 period = 1000000000LL / rate;
+    const int total = int(seconds * rate);
+    int posted = 0;
+    qint64 lastPost = 0;
+    while (posted < total) {
+        while (posted < total && clock.nsecsElapsed() >= posted * period) {
+            QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier,
+                                                            QString(), true));
+            QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier,
+                                                            QString(), true));
+            lastPost = clock.nsecsElapsed();
+            ++posted;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    // Whatever is still queued is the lag.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    *moves = posted;
+    return (clock.nsecsElapsed() - lastPost) / 1e6;
+}
+
+void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
+{
+    const QString db = bench::openCatalogue(relations);
+    const bench::Scale scale = bench::scaleFor(relations);
+    bench::RawSql raw(db);
+    // The machine is shared: each raw cost is measured right beside the operation it goes with.
+    long users = 0;
+    long relationRows = 0;
+    auto rawLists = [&] {
+        const double ms = raw.select(text(catalogue::userListSql()), {}, 1);
+        users = raw.fetched();
+        const double relationsMs = raw.select(text(catalogue::relationListSql()), {}, 1);
+        relationRows = raw.fetched();
+        return ms + relationsMs;
+    };
+
+    bench::Table table;
+    auto add = [&](const QString &op, double program, double rawCost, const QString &what, double limit) {
+        table.add(op, program, rawCost, what, limit);
+        if (rawCost > 0)
+            ratios[op][relations] = program / rawCost;
+    };
+
+    Window window(db);
+    TKelvaronForm *form = window.form();
+    // Choosing the alias again closes the connection and connects anew; the first time also
+    // brings the catalogue's pages into the engine's cache.
+    window.connect();
+    {
+        const QString first = testing::current(form->MasterQuery);
+        const bench::Beside connect = bench::timeBeside(
+            3, [&] { return bench::timed([&] { window.connect(); }); },
+            [&] {
+                return bench::timed([&] { bench::RawSql again(db); }) + rawLists()
+                       + raw.select(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES ORDER BY "
+                                                   "RDB$PROCEDURE_NAME"),
+                                    {}, 1)
+                       + raw.select(text(catalogue::privilegesOfUserSql()), {first}, 1);
+            });
+        add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
+            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw);
+    }
+    // A step is timed from the key until the window is idle again, its painting included; a
+    // repaint alone is every control of the window painted through the same path (the grids'
+    // viewports are opaque: updating the window alone would leave them out).
+    auto idle = [] { QCoreApplication::processEvents(); };
+    const QList<QWidget *> controls = form->findChildren<QWidget *>();
+    const double repaint = bench::millisecondsPer(30, [&] {
+        form->update();
+        for (QWidget *control : controls)
+            control->update();
+        idle();
+    });
+    table.add(QStringLiteral("repaint of the window alone"), repaint, 0, QString());
+
+    auto step = [&](platform::DataGrid *grid, int times) {
+        grid->setFocus();
+        return bench::millisecondsPer(times, [&] {
+            QTest::keyClick(grid, Qt::Key_Down);
+            idle();
+        });
+    };
+    // Type-to-jump between two letters, so that each key moves.
+    auto jump = [&](platform::DataGrid *grid, QChar a, QChar b, QStringList *landed) {
+        grid->setFocus();
+        int i = 0;
+        const double ms = bench::millisecondsPer(10, [&] {
+            QTest::keyClick(grid, Qt::Key((i++ % 2 ? b : a).unicode()));
+            idle();
+        });
+        for (QChar c : {a, b}) {
+            QTest::keyClick(grid, Qt::Key(c.unicode()));
+            *landed << testing::current(grid->dataSet());
+        }
+        return ms;
+    };
+
+    for (bool byRelation : {false, true}) {
+        const QString mode = byRelation ? QStringLiteral("By Relation") : QStringLiteral("By User");
+        QRadioButton *to = byRelation ? form->ByTableRadio : form->ByUserRadio;
+        QRadioButton *from = byRelation ? form->ByUserRadio : form->ByTableRadio;
+        const bench::Beside switching = bench::timeBeside(
+            3,
+            [&] {
+                from->click(); // untimed
+                return bench::timed([&] { to->click(); });
+            },
+            [&] {
+                return rawLists()
+                       + raw.select(text(byRelation ? catalogue::privilegesOnRelationSql()
+                                                    : catalogue::privilegesOfUserSql()),
+                                    {testing::current(form->MasterQuery)}, 1);
+            });
+        add(QStringLiteral("view switch to ") + mode, switching.program, switching.raw,
+            QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw);
+        // Ordinary names: the owner and PUBLIC hold rights on every relation.
+        testing::moveTo(form->MasterQuery, byRelation ? QStringLiteral("T00010") : QStringLiteral("U00010"));
+        const QStringList next = namesAfter(form->MasterQuery, 30);
+        const double stepMs = step(form->MasterGrid, 30);
+        const double rawStep = rawPrivilegeRows(raw, !byRelation, next);
+        add(QStringLiteral("step in the left list, ") + mode, stepMs, rawStep,
+            QStringLiteral("the new name's privilege rows"), 3 * rawStep + repaint);
+        table.add(QStringLiteral("step in the right list, ") + mode, step(form->DetailGrid, 30), 0,
+                  QStringLiteral("no query"), 0);
+        QStringList landed;
+        const double jumpMs = byRelation ? jump(form->MasterGrid, QLatin1Char('T'), QLatin1Char('V'), &landed)
+                                         : jump(form->MasterGrid, QLatin1Char('P'), QLatin1Char('U'), &landed);
+        const double rawJump = rawPrivilegeRows(raw, !byRelation, landed);
+        add(QStringLiteral("type-to-jump, ") + mode, jumpMs, rawJump,
+            QStringLiteral("the new name's privilege rows"), 3 * rawJump + repaint);
+    }
+
+    // The held arrow key, By User.
+    form->ByUserRadio->click();
+    {
+        form->MasterGrid->setFocus();
+        int moves = 0;
+        const double lag = holdKey(form->MasterGrid, 3.0, 30, &moves);
+        const bool right = serverFlags(db) == testing::flags();
+        table.add(QStringLiteral("held arrow key, 3 s at 30/s: idle after the last move"), lag, 0,
+                  QStringLiteral("%1 moves; flags of the row under the cursor %2")
+                      .arg(moves)
+                      .arg(right ? QStringLiteral("right") : QStringLiteral("WRONG")),
+                  50);
+        QTest::qWait(KelvaronForm->rereadDelay + 50); // lets the idle re-read pass
+    }
+
+    // Both lists read again, as the window does when the lists are idle.
+    {
+        const bench::Beside reread = bench::timeBeside(
+            5, [&] { return bench::timed([&] { form->RereadLists(); }); },
+            [&] {
+                return rawLists()
+                       + raw.select(text(catalogue::privilegesOfUserSql()), {testing::current(form->MasterQuery)}, 1);
+            });
+        add(QStringLiteral("both lists read again (idle), By User"), reread.program, reread.raw,
+            QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw);
+    }
+
+    // A toggle and Ctrl+G / Ctrl+R on a pair holding nothing, each undone by the next.
+    {
+        form->ByUserRadio->click();
+        testing::moveTo(form->MasterQuery, QStringLiteral("U00001"));
+        testing::moveTo(form->DetailQuery, QStringLiteral("T00100"));
+        const QString user = testing::current(form->MasterQuery);
+        const QString relation = testing::current(form->DetailQuery);
+        form->DetailGrid->setFocus();
+        const double toggle = bench::millisecondsPer(6, [&] {
+            QTest::keyClick(form->DetailGrid, Qt::Key_S, Qt::ControlModifier);
+            idle();
+        });
+        const double grantRevoke = bench::millisecondsPer(6, [&] {
+            QTest::keyClick(form->DetailGrid, Qt::Key_G, Qt::ControlModifier);
+            idle();
+            QTest::keyClick(form->DetailGrid, Qt::Key_R, Qt::ControlModifier);
+            idle();
+        });
+        const double rawRows = rawPrivilegeRows(raw, true, {user});
+        const double rawToggle = bench::millisecondsPer(6, [&] {
+            raw.statements({QStringLiteral("GRANT SELECT ON %1 TO %2").arg(relation, user)});
+            raw.statements({QStringLiteral("REVOKE SELECT ON %1 FROM %2").arg(relation, user)});
+        }) / 2 + rawRows;
+        const double rawGrantRevoke = bench::millisecondsPer(6, [&] {
+            raw.statements({QStringLiteral("GRANT ALL ON %1 TO %2").arg(relation, user)});
+            raw.statements({QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(relation, user)});
+        }) + 2 * rawRows;
+        add(QStringLiteral("toggle (Ctrl+S), By User"), toggle, rawToggle,
+            QStringLiteral("the statement with its commit and the privilege rows"), 1.5 * rawToggle);
+        add(QStringLiteral("Ctrl+G then Ctrl+R, By User"), grantRevoke, rawGrantRevoke,
+            QStringLiteral("the two statements with their commits and the privilege rows twice"),
+            1.5 * rawGrantRevoke);
+    }
+
+    const QStringList count = testing::Check(db).rows(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"));
+    table.print(QStringLiteral("%1 relations (%2 tables, %3 views, %4 procedures), %5 users listed, %6 relations "
+                               "listed, %7 privilege rows")
+                    .arg(relations)
+                    .arg(scale.tables)
+                    .arg(scale.views)
+                    .arg(scale.procedures)
+                    .arg(users)
+                    .arg(relationRows)
+                    .arg(count.value(0)));
+    if (!window.forms.ui.boxes.isEmpty())
+        std::printf("\nUNEXPECTED BOXES: %s\n", qPrintable(window.forms.ui.texts().join(QStringLiteral(" / "))));
+}
+
+// ---- Memory, each measured in a process of its own ------------------------------------------
+
+QStringList smallCatalogue(testing::Sandbox &sandbox)
+{
+    return {sandbox.createDatabase(QStringLiteral("small.fdb"), testing::fixture())};
+}
+
+// The window on a small catalogue, then browsing the large one: what it gains at its peak.
+int memoryOfProgram(int relations)
+{
+    const QString db = bench::openCatalogue(relations);
+    testing::Sandbox sandbox;
+    const QString small = smallCatalogue(sandbox).value(0);
+    sandbox.writeAliases({{QStringLiteral("SMALL"), small}, {QStringLiteral("BENCH"), db}});
+    testing::Forms forms;
+    forms.show();
+    forms.choose(QStringLiteral("SMALL"));
+    QCoreApplication::processEvents();
+    const long base = bench::residentKb();
+    forms.choose(QStringLiteral("BENCH"));
+    for (int i = 0; i < 2; ++i) {
+        KelvaronForm->ByTableRadio->click();
+        KelvaronForm->ByUserRadio->click();
+    }
+    KelvaronForm->MasterGrid->setFocus();
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    KelvaronForm->RereadLists();
+    KelvaronForm->repaint();
+    std::printf("%ld %ld\n", base, bench::peakResidentKb());
+    return 0;
+}
+
+// A bare client: attached to the small catalogue, then the two list queries on the large one.
+int memoryOfClient(int relations)
+{
+    const QString db = bench::openCatalogue(relations);
+    testing::Sandbox sandbox;
+    const QString small = smallCatalogue(sandbox).value(0);
+    bench::RawSql first(small);
+    first.select(text(catalogue::userListSql()), {}, 1);
+    first.select(text(catalogue::relationListSql()), {}, 1);
+    const long base = bench::residentKb();
+    bench::RawSql raw(db);
+    raw.select(text(catalogue::userListSql()), {}, 1);
+    raw.select(text(catalogue::relationListSql()), {}, 1);
+    std::printf("%ld %ld\n", base, bench::peakResidentKb());
+    return 0;
+}
+
+QPair<long, long> measureIn(const QString &mode, int relations)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {mode, QString::number(relations)});
+    child.waitForFinished(600000);
+    const QStringList numbers = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    return {numbers.value(0).toLong(), numbers.value(1).toLong()};
 }
 
 } // namespace
@@ -28,49 +360,57 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int tables = argc > 1 ? std::atoi(argv[1]) : 600;
-    const int users = argc > 2 ? std::atoi(argv[2]) : 60;
-
-    testing::Sandbox sandbox;
-    QStringList grantees;
-    for (int u = 0; u < users; ++u)
-        grantees << QStringLiteral("USER%1").arg(u, 3, 10, QLatin1Char('0'));
-    QStringList statements;
-    for (int t = 0; t < tables; ++t) {
-        const QString table = QStringLiteral("T%1").arg(t, 4, 10, QLatin1Char('0'));
-        statements << QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(table)
-                   << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(table, grantees.join(", "));
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--generate")) {
+        for (const QString &n : args.mid(1))
+            bench::openCatalogue(n.toInt());
+        return 0;
     }
-    QElapsedTimer build;
-    build.start();
-    const QString db = sandbox.createDatabase(QStringLiteral("bench.fdb"), statements);
-    sandbox.writeAliases({{QStringLiteral("BENCH"), db}});
-    const QStringList count = testing::Check(db).rows(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"));
-    std::printf("catalogue: %s privilege rows, %d tables, %d users (built in %.1f s)\n",
-                qPrintable(count.value(0)), tables, users, build.elapsed() / 1000.0);
+    if (args.value(0) == QLatin1String("--memory-program"))
+        return memoryOfProgram(args.value(1).toInt());
+    if (args.value(0) == QLatin1String("--memory-client"))
+        return memoryOfClient(args.value(1).toInt());
 
-    testing::Forms forms;
-    forms.show();
-    forms.choose(QStringLiteral("BENCH"));
-    TKelvaronForm *form = KelvaronForm;
+    QList<int> sizes;
+    for (const QString &n : args)
+        sizes << n.toInt();
+    if (sizes.isEmpty())
+        sizes = {650, 2450, 6050};
+    std::map<QString, std::map<int, double>> ratios;
+    for (int relations : sizes)
+        timeScale(relations, ratios);
 
-    std::printf("master move, by user:     %8.2f ms\n", millisecondsPer(20, [&] {
-        form->MasterQuery->next();
-        if (form->MasterQuery->eof())
-            form->MasterQuery->first();
-    }));
-    std::printf("view switch:              %8.2f ms\n", millisecondsPer(6, [&] {
-        (form->ByUserRadio->isChecked() ? form->ByTableRadio : form->ByUserRadio)->click();
-    }));
-    form->ByTableRadio->click();
-    std::printf("master move, by relation: %8.2f ms\n", millisecondsPer(20, [&] {
-        form->MasterQuery->next();
-        if (form->MasterQuery->eof())
-            form->MasterQuery->first();
-    }));
-    form->MasterGrid->setFocus();
-    std::printf("type-to-jump (T):         %8.2f ms\n", millisecondsPer(10, [&] {
-        QTest::keyClick(form->MasterGrid, Qt::Key_T);
-    }));
-    return forms.ui.boxes.isEmpty() ? 0 : 1;
+    // How each ratio grows from the smallest size to the largest.
+    std::printf("\nRatios (Kelvaron / raw) by size\n\n| operation |");
+    for (int relations : sizes)
+        std::printf(" %d |", relations);
+    std::printf(" largest / smallest |\n|---|");
+    for (int i = 0; i <= sizes.size(); ++i)
+        std::printf("--:|");
+    std::printf("\n");
+    for (const auto &[op, bySize] : ratios) {
+        std::printf("| %s |", qPrintable(op));
+        for (int relations : sizes) {
+            const auto it = bySize.find(relations);
+            std::printf(it == bySize.end() ? " |" : " %.2f |", it == bySize.end() ? 0.0 : it->second);
+        }
+        const auto first = bySize.find(sizes.front());
+        const auto last = bySize.find(sizes.back());
+        if (first != bySize.end() && last != bySize.end())
+            std::printf(" %.2f |\n", last->second / first->second);
+        else
+            std::printf(" |\n");
+    }
+
+    const int largest = sizes.back();
+    const auto program = measureIn(QStringLiteral("--memory-program"), largest);
+    const auto client = measureIn(QStringLiteral("--memory-client"), largest);
+    const long programGain = program.second - program.first;
+    const long clientGain = client.second - client.first;
+    std::printf("\nMemory at %d relations: the window's peak %ld kB minus %ld kB on the small catalogue "
+                "= %ld kB; a bare client gains %ld kB (%ld to %ld) running the two list queries; ratio %.2f "
+                "(target 1.3)\n",
+                largest, program.second, program.first, programGain, clientGain, client.first, client.second,
+                clientGain > 0 ? double(programGain) / clientGain : 0.0);
+    return 0;
 }

@@ -91,6 +91,11 @@ private slots:
     void modeSwitchKeepsUserAndRelation();
     void masterMoveKeepsDetailRow();
     void gridMovesDatasetOnce();
+    void stepsReadOnlyWhatTheyNeed_data();
+    void stepsReadOnlyWhatTheyNeed();
+    void rereadKeepsRowsAndShowsTheServer_data();
+    void rereadKeepsRowsAndShowsTheServer();
+    void idleListsAreReadAgain();
     void isProcedureFollowsTheRelation();
     void procedureKnowledgeFollowsTheCatalogue_data();
     void procedureKnowledgeFollowsTheCatalogue();
@@ -269,8 +274,9 @@ void TestBrowsing::successfulLogin()
     QStringList users;
     for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
         users << KelvaronForm->MasterQuery->valueAt(r, 0);
-    // Users and roles only, in byte order; the procedures holding rights are not users.
-    QCOMPARE(users, QStringList({"ALICE", "FRED", "PUBLIC", "SYSDBA", "fred"}));
+    // Users and roles only, in byte order; the procedures holding rights are not users, and
+    // PUBLIC, holding rights on the system relations only, is not listed.
+    QCOMPARE(users, QStringList({"ALICE", "FRED", "SYSDBA", "fred"}));
     QCOMPARE(masterName(), QStringLiteral("ALICE"));
     QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), 0);
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), 0);
@@ -279,9 +285,12 @@ void TestBrowsing::successfulLogin()
     QVERIFY(KelvaronForm->isProcedure());
     QCOMPARE(KelvaronForm->DetailGrid->model()->data(KelvaronForm->DetailGrid->model()->index(0, 5)).toString(),
              QStringLiteral("X"));
-    // Only relations and procedures: no character sets, collations or domains.
+    // Only the user's own relations and procedures: no character sets, collations or domains,
+    // no system relations.
+    QStringList relations;
     for (int r = 0; r < KelvaronForm->DetailQuery->recordCount(); ++r)
-        QVERIFY(!KelvaronForm->DetailQuery->valueAt(r, 0).startsWith(QStringLiteral("RDB$CHARSET")));
+        relations << KelvaronForm->DetailQuery->valueAt(r, 0);
+    QCOMPARE(relations, QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "V_ORDERS"}));
 }
 
 void TestBrowsing::anotherAliasClosesTheOldConnectionFirst()
@@ -359,6 +368,123 @@ void TestBrowsing::masterMoveKeepsDetailRow()
     QCOMPARE(flags(), QStringLiteral("SUID-"));
 }
 
+// Openings of the master, the detail and the privilege rows per step: the detail list does
+// not depend on the master's row, and the flags of every detail row are already there.
+void TestBrowsing::stepsReadOnlyWhatTheyNeed_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QList<int>>("openings");
+    QTest::newRow("master down") << "master down" << QList<int>{0, 0, 1};
+    QTest::newRow("master type-to-jump") << "master S" << QList<int>{0, 0, 1};
+    QTest::newRow("detail down") << "detail down" << QList<int>{0, 0, 0};
+    QTest::newRow("detail type-to-jump") << "detail O" << QList<int>{0, 0, 0};
+    QTest::newRow("view switch") << "switch" << QList<int>{1, 1, 1};
+    QTest::newRow("both lists read again") << "reread" << QList<int>{1, 1, 1};
+}
+
+void TestBrowsing::stepsReadOnlyWhatTheyNeed()
+{
+    QFETCH(QString, step);
+    QFETCH(QList<int>, openings);
+    connectWindow();
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
+    const QList<platform::Query *> queries{KelvaronForm->MasterQuery, KelvaronForm->DetailQuery,
+                                           KelvaronForm->PrivQuery};
+    QList<quint64> before;
+    for (platform::Query *q : queries)
+        before << q->generation();
+    const bool master = step.startsWith(QLatin1String("master"));
+    platform::DataGrid *grid = master ? KelvaronForm->MasterGrid : KelvaronForm->DetailGrid;
+    grid->setFocus();
+    if (step.endsWith(QLatin1String("down")))
+        QTest::keyClick(grid, Qt::Key_Down);
+    else if (step == QLatin1String("switch"))
+        KelvaronForm->ByTableRadio->click();
+    else if (step == QLatin1String("reread"))
+        KelvaronForm->RereadLists();
+    else
+        QTest::keyClick(grid, Qt::Key(step.back().unicode()));
+    QList<int> opened;
+    for (int i = 0; i < queries.size(); ++i)
+        opened << int(queries[i]->generation() - before[i]);
+    QCOMPARE(opened, openings);
+
+    // Whatever was read, the flags shown are the catalogue's.
+    testing::Check check(m_db);
+    QString expected;
+    for (QChar code : QStringLiteral("SUIDX"))
+        expected += check.holds(current(KelvaronForm->userSet()), current(KelvaronForm->relationSet()), code)
+                        ? code
+                        : QLatin1Char('-');
+    QCOMPARE(flags(), expected);
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+// Changes made by another connection show once both lists are read again; each list keeps
+// its row by name, also where rows came before it.
+void TestBrowsing::rereadKeepsRowsAndShowsTheServer_data()
+{
+    QTest::addColumn<bool>("byRelation");
+    QTest::newRow("by user") << false;
+    QTest::newRow("by relation") << true;
+}
+
+void TestBrowsing::rereadKeepsRowsAndShowsTheServer()
+{
+    QFETCH(bool, byRelation);
+    connectWindow(byRelation);
+    moveTo(KelvaronForm->userSet(), QStringLiteral("FRED"));
+    moveTo(KelvaronForm->relationSet(), QStringLiteral("CUSTOMER"));
+    QCOMPARE(flags(), QStringLiteral("S--D-"));
+    testing::Check check(m_db);
+    const QStringList change{QStringLiteral("GRANT SELECT ON PARTS TO AARON"),
+                             QStringLiteral("REVOKE DELETE ON CUSTOMER FROM FRED"),
+                             QStringLiteral("GRANT INSERT ON CUSTOMER TO FRED")};
+    const QStringList undo{QStringLiteral("REVOKE SELECT ON PARTS FROM AARON"),
+                           QStringLiteral("GRANT DELETE ON CUSTOMER TO FRED"),
+                           QStringLiteral("REVOKE INSERT ON CUSTOMER FROM FRED")};
+    for (const QString &statement : change)
+        check.execute(statement);
+    KelvaronForm->RereadLists();
+    for (const QString &statement : undo)
+        check.execute(statement);
+
+    QCOMPARE(KelvaronForm->userSet()->valueAt(0, 0), QStringLiteral("AARON"));
+    QCOMPARE(current(KelvaronForm->userSet()), QStringLiteral("FRED"));
+    QCOMPARE(current(KelvaronForm->relationSet()), QStringLiteral("CUSTOMER"));
+    QCOMPARE(flags(), QStringLiteral("S-I--"));
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), KelvaronForm->MasterQuery->recNo());
+    QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), KelvaronForm->DetailQuery->recNo());
+    QVERIFY(!KelvaronForm->suppressEvents());
+    QVERIFY(m_forms->ui.boxes.isEmpty());
+}
+
+// A key in a list, then nothing: the lists are read again without another step.
+void TestBrowsing::idleListsAreReadAgain()
+{
+    connectWindow();
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+    testing::Check check(m_db);
+    check.execute(QStringLiteral("GRANT SELECT ON PARTS TO AARON"));
+    QTRY_COMPARE(KelvaronForm->MasterQuery->valueAt(0, 0), QStringLiteral("AARON"));
+    check.execute(QStringLiteral("REVOKE SELECT ON PARTS FROM AARON"));
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+
+    // Not while a dialog is up, even when its wait outlasts the delay.
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    const quint64 openings = KelvaronForm->MasterQuery->generation();
+    quint64 openingsWhileUp = 0;
+    m_forms->ui.onModal = [&](QDialog *) {
+        QTest::qWait(TKelvaronForm::rereadDelay * 2);
+        openingsWhileUp = KelvaronForm->MasterQuery->generation();
+        return int(QDialog::Accepted);
+    };
+    KelvaronForm->AboutButton->click();
+    QCOMPARE(openingsWhileUp, openings);
+}
+
 void TestBrowsing::gridMovesDatasetOnce()
 {
     connectWindow();
@@ -370,7 +496,7 @@ void TestBrowsing::gridMovesDatasetOnce()
         handler(d);
     };
     const int refreshes = detailModel->refreshCount();
-    clickRow(KelvaronForm->MasterGrid, 3);
+    clickRow(KelvaronForm->MasterGrid, 2);
     QCOMPARE(masterName(), QStringLiteral("SYSDBA"));
     QCOMPARE(scrolls, 1);
     QCOMPARE(detailModel->refreshCount(), refreshes + 1); // one redraw per re-read
@@ -446,8 +572,8 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue()
     testing::Check check(db);
     for (const QString &text : later)
         check.execute(text);
-    // The lists are read again as the user list moves.
-    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    // The lists are read again once the window is idle.
+    KelvaronForm->RereadLists();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
     moveTo(KelvaronForm->DetailQuery, relation);
     QCOMPARE(KelvaronForm->isProcedure(), key == Qt::Key_X);
@@ -563,7 +689,7 @@ void TestBrowsing::typeToJump_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
     QTest::newRow("F") << int(Qt::Key_F) << "FRED";
-    QTest::newRow("G") << int(Qt::Key_G) << "PUBLIC";
+    QTest::newRow("G") << int(Qt::Key_G) << "SYSDBA";
     QTest::newRow("S") << int(Qt::Key_S) << "SYSDBA";
     // Lower-case names sort after every upper-case one: only a letter past them reaches one.
     QTest::newRow("Z") << int(Qt::Key_Z) << "fred";
@@ -672,7 +798,7 @@ void TestBrowsing::navigatorsFollowTheirDataset()
     QCOMPARE(masterName(), QStringLiteral("fred"));
     QVERIFY(!nav->button(B::Next)->isEnabled());
     QVERIFY(!nav->button(B::Last)->isEnabled());
-    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), 4);
+    QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), 3);
     KelvaronForm->DetailNavigator->button(B::Last)->click();
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), KelvaronForm->DetailQuery->recordCount() - 1);
     QCOMPARE(detailName(), QStringLiteral("V_ORDERS"));

@@ -483,7 +483,7 @@ void TestExact::modelCheck()
         const QString user = current(KelvaronForm->userSet());
         const QString relation = current(KelvaronForm->relationSet());
         const bool procedure = KelvaronForm->isProcedure();
-        if (isSystem(relation))
+        if (isSystem(relation) || relation.isEmpty() || user.isEmpty())
             continue;
         ++acted;
         const QSet<QString> before = pairs(m_db);

@@ -6,6 +6,7 @@
 #include "privileges/Statements.h"
 #include "support/Support.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using names::NameKind;
@@ -20,7 +21,7 @@ private slots:
     void statementTexts();
     void typedUserNames_data();
     void typedUserNames();
-    void catalogueTexts();
+    void catalogueTextsGiveTheListsRows();
     void quotedNamesReachExactlyThatGrantee_data();
     void quotedNamesReachExactlyThatGrantee();
     void reservedWordsAreRefusedBareByTheServer();
@@ -38,6 +39,9 @@ void TestNames::ordinalComparison_data()
     QTest::newRow("underscore after letters") << "A_B" << "AZ" << 1;
     QTest::newRow("dollar before letters") << "RDB$X" << "RDBA" << -1;
     QTest::newRow("non-ASCII after ASCII") << QString::fromUtf8("\xc3\x84RGER") << "zz" << 1;
+    // UTF-16 puts a character beyond U+FFFF before U+FF21; UTF-8, as the server, after it.
+    QTest::newRow("beyond U+FFFF after U+FF21") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xef\xbc\xa1") << 1;
+    QTest::newRow("two beyond U+FFFF") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x81") << -1;
 }
 
 void TestNames::ordinalComparison()
@@ -134,21 +138,48 @@ void TestNames::typedUserNames()
         QVERIFY2(problem.contains(name), qPrintable(problem));
 }
 
-void TestNames::catalogueTexts()
+// The lists hold relations and procedures with rows of users and roles, never the system
+// relations; the relation list, read from the relations and procedures, gives the same names
+// in the same order as the distinct relation names of those rows.
+void TestNames::catalogueTextsGiveTheListsRows()
 {
-    const QString condition = QStringLiteral("RDB$OBJECT_TYPE IN (0, 5) AND RDB$USER_TYPE IN (8, 13)");
-    QCOMPARE(catalogue::userListSql(),
-             QStringList({"SELECT DISTINCT RDB$USER", "FROM RDB$USER_PRIVILEGES", "WHERE " + condition,
-                          "ORDER BY RDB$USER"}));
-    QCOMPARE(catalogue::relationListSql(),
-             QStringList({"SELECT DISTINCT RDB$RELATION_NAME", "FROM RDB$USER_PRIVILEGES",
-                          "WHERE " + condition, "ORDER BY RDB$RELATION_NAME"}));
-    QCOMPARE(catalogue::privilegesOfUserSql(),
-             QStringList({"SELECT RDB$RELATION_NAME, RDB$PRIVILEGE", "FROM RDB$USER_PRIVILEGES",
-                          "WHERE RDB$USER = :User", "AND " + condition}));
-    QCOMPARE(catalogue::privilegesOnRelationSql(),
-             QStringList({"SELECT RDB$USER, RDB$PRIVILEGE", "FROM RDB$USER_PRIVILEGES",
-                          "WHERE RDB$RELATION_NAME = :Table", "AND " + condition}));
+    testing::Sandbox sandbox;
+    const QString db = sandbox.createDatabase(
+        QStringLiteral("lists.fdb"),
+        testing::fixture()
+            << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON PARTS TO MANAGER")
+            << QStringLiteral("CREATE SEQUENCE NUMBERS")
+            << QStringLiteral("GRANT USAGE ON SEQUENCE NUMBERS TO BOB")
+            << QStringLiteral("GRANT SELECT ON CUSTOMER TO PROCEDURE GET_ONE")
+            << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE PARTS; END")
+            << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE PARTS AS BEGIN END END")
+            << QStringLiteral("GRANT EXECUTE ON PACKAGE TOOLS TO CAROL")
+            // A user's own relation may carry a system-like name: only the flag counts.
+            << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
+            << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
+    testing::Check check(db);
+    auto rows = [&](const QStringList &lines, const QString &parameter = {}) {
+        QString text = lines.join(QLatin1Char('\n'));
+        text.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QLatin1Char('\'') + parameter + QLatin1Char('\''));
+        return check.rows(text);
+    };
+    QCOMPARE(rows(catalogue::userListSql()), QStringList({"ALICE", "DORA", "FRED", "MANAGER", "SYSDBA", "fred"}));
+    const QStringList relations{"ADD_ONE", "CUSTOMER", "GET_ONE", "MON$NOTES", "ORDERS", "PARTS", "V_ORDERS"};
+    QCOMPARE(rows(catalogue::relationListSql()), relations);
+    QCOMPARE(rows({QStringLiteral("SELECT DISTINCT P.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES P"),
+                   QStringLiteral("WHERE ") + catalogue::catalogueCondition(),
+                   QStringLiteral("AND ") + catalogue::notSystemRelation(), QStringLiteral("ORDER BY 1")}),
+             relations);
+
+    // The owner's rows on the system relations show nowhere.
+    QStringList owned;
+    for (const QString &row : rows(catalogue::privilegesOfUserSql(), QStringLiteral("SYSDBA")))
+        owned << row.section(QLatin1Char('|'), 0, 0);
+    owned.removeDuplicates();
+    owned.sort();
+    QCOMPARE(owned, relations);
+    QVERIFY(rows(catalogue::privilegesOnRelationSql(), QStringLiteral("RDB$RELATIONS")).isEmpty());
+    QCOMPARE(rows(catalogue::privilegesOnRelationSql(), QStringLiteral("PARTS")).size(), 7);
 }
 
 // A catalogue name sent through the quoting reaches exactly the stored grantee.

@@ -89,7 +89,8 @@ void TestServer::browseAndEditThroughTheServer()
     QStringList users;
     for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
         users << KelvaronForm->MasterQuery->valueAt(r, 0);
-    QCOMPARE(users, QStringList({"ALICE", "FRED", "PUBLIC", "SYSDBA", "fred"}));
+    // PUBLIC holds rights on the system relations only.
+    QCOMPARE(users, QStringList({"ALICE", "FRED", "SYSDBA", "fred"}));
 
     platform::Query *detail = KelvaronForm->DetailQuery;
     detail->first();

@@ -17,7 +17,8 @@ class QDialog;
 // the program's four forms created as the program creates them.
 namespace testing {
 
-// The small catalogue most tests start from. Users ALICE, FRED, "fred", PUBLIC and SYSDBA;
+// The small catalogue most tests start from. Users ALICE, FRED, "fred" and SYSDBA (PUBLIC
+// holds rights on the system relations only);
 // tables CUSTOMER, ORDERS, PARTS; view V_ORDERS; procedures ADD_ONE, GET_ONE.
 QStringList fixture();
 

@@ -1,0 +1,354 @@
+#include "BenchCatalogue.h"
+
+#include "platform/Connection.h"
+#include "platform/Errors.h"
+#include "platform/Query.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace bench {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+[[noreturn]] void fail(const FbException &e, const char *what)
+{
+    char buffer[2048];
+    master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, e.getStatus());
+    qFatal("%s: %s", what, buffer);
+}
+
+QString name(char prefix, int number)
+{
+    return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(number, 5, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+Scale scaleFor(int relations)
+{
+    Scale s;
+    s.relations = relations;
+    s.procedures = relations / 12;
+    s.views = relations / 11;
+    s.tables = relations - s.procedures - s.views;
+    s.users = std::max(20, int(2000.0 * relations / 6050 + 0.5));
+    return s;
+}
+
+QString cachedCatalogue(int relations)
+{
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    const QString dir = base + QStringLiteral("/kelvaron-bench");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/catalogue-%1.fdb").arg(relations);
+}
+
+QString openCatalogue(int relations)
+{
+    const QString file = cachedCatalogue(relations);
+    if (!QFile::exists(file))
+        generateCatalogue(relations, file);
+    return file;
+}
+
+// Each grantable relation goes to 8, 8 and 9 users in turn, with SELECT, INSERT, UPDATE and
+// DELETE; each procedure to as many with EXECUTE; every 25th table also to PUBLIC. The users
+// follow one another round the list, so that every user holds some 26 relations.
+void generateCatalogue(int relations, const QString &file)
+{
+    const Scale s = scaleFor(relations);
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        ThrowStatusWrapper st(master()->getStatus());
+        try {
+            IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+            dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+            dpb->insertString(&st, isc_dpb_password, "masterkey");
+            dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+            dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+            dpb->insertInt(&st, isc_dpb_force_write, 0); // a generated file: speed over safety
+            IProvider *provider = master()->getDispatcher();
+            IAttachment *att = provider->createDatabase(&st, part.toUtf8().constData(),
+                                                        dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            att->detach(&st);
+            provider->release();
+            dpb->dispose();
+        } catch (const FbException &e) {
+            fail(e, "cannot create the catalogue");
+        }
+        st.dispose();
+    }
+
+    platform::Connection connection;
+    connection.attach(part, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    auto run = [&](const QString &sql) {
+        try {
+            connection.execute(sql);
+        } catch (const platform::EngineError &e) {
+            qFatal("generation failed: %s\n%s", qPrintable(sql), qPrintable(e.message()));
+        }
+    };
+    auto grantees = [&](int j) {
+        const int count = j % 3 == 2 ? 9 : 8;
+        QStringList out;
+        for (int k = 0; k < count; ++k)
+            out << name('U', (j * 9 + k) % s.users);
+        return out.join(QStringLiteral(", "));
+    };
+    int j = 0;
+    for (int t = 0; t < s.tables; ++t, ++j) {
+        const QString table = name('T', t);
+        run(QStringLiteral("CREATE TABLE %1 (ID INTEGER, NAME VARCHAR(20))").arg(table));
+        run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(table, grantees(j)));
+        if (t % 25 == 0)
+            run(QStringLiteral("GRANT SELECT ON %1 TO PUBLIC").arg(table));
+        if (t % 500 == 0)
+            std::fprintf(stderr, "catalogue %d: %d tables (%.0f s)\n", relations, t, timer.elapsed() / 1000.0);
+    }
+    for (int v = 0; v < s.views; ++v, ++j) {
+        const QString view = name('V', v);
+        run(QStringLiteral("CREATE VIEW %1 AS SELECT ID, NAME FROM %2").arg(view, name('T', v % s.tables)));
+        run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(view, grantees(j)));
+    }
+    for (int p = 0; p < s.procedures; ++p, ++j) {
+        const QString procedure = name('P', p);
+        run(QStringLiteral("CREATE PROCEDURE %1 AS BEGIN END").arg(procedure));
+        run(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2").arg(procedure, grantees(j)));
+    }
+    connection.close();
+    QFile::remove(file);
+    if (!QFile::rename(part, file))
+        qFatal("cannot move %s into place", qPrintable(part));
+    std::fprintf(stderr, "catalogue %d generated in %.0f s: %s\n", relations, timer.elapsed() / 1000.0,
+                 qPrintable(file));
+}
+
+// ---- RawSql -----------------------------------------------------------------------------------
+
+struct RawSql::Impl
+{
+    ThrowStatusWrapper st{master()->getStatus()};
+    IAttachment *attachment = nullptr;
+    ITransaction *read = nullptr;
+
+    ~Impl()
+    {
+        try {
+            if (read)
+                read->commit(&st);
+            if (attachment)
+                attachment->detach(&st);
+        } catch (const FbException &) {
+        }
+        st.dispose();
+    }
+
+    // Runs a prepared statement once and fetches every row; answers the number of rows.
+    long fetchAll(IStatement *statement, const QStringList &parameters)
+    {
+        IMessageMetadata *declared = statement->getInputMetadata(&st);
+        IMessageMetadata *inMeta = nullptr;
+        std::vector<unsigned char> in;
+        const unsigned inCount = declared->getCount(&st);
+        if (inCount > 0) {
+            QList<QByteArray> encoded;
+            for (const QString &p : parameters)
+                encoded << p.toUtf8();
+            IMetadataBuilder *builder = declared->getBuilder(&st);
+            for (unsigned i = 0; i < inCount; ++i) {
+                builder->setType(&st, i, SQL_VARYING + 1);
+                builder->setLength(&st, i, std::max<unsigned>(1, unsigned(encoded.value(int(i)).size())));
+                builder->setCharSet(&st, i, 4);
+                builder->setScale(&st, i, 0);
+            }
+            inMeta = builder->getMetadata(&st);
+            builder->release();
+            in.assign(inMeta->getMessageLength(&st), 0);
+            for (unsigned i = 0; i < inCount; ++i) {
+                const QByteArray value = encoded.value(int(i));
+                const auto n = static_cast<unsigned short>(value.size());
+                std::memcpy(in.data() + inMeta->getOffset(&st, i), &n, sizeof n);
+                std::memcpy(in.data() + inMeta->getOffset(&st, i) + 2, value.constData(), n);
+                *reinterpret_cast<short *>(in.data() + inMeta->getNullOffset(&st, i)) = 0;
+            }
+        }
+        declared->release();
+        IMessageMetadata *outMeta = statement->getOutputMetadata(&st);
+        std::vector<unsigned char> row(outMeta->getMessageLength(&st));
+        IResultSet *cursor = statement->openCursor(&st, read, inMeta, in.empty() ? nullptr : in.data(),
+                                                   outMeta, 0);
+        long rows = 0;
+        while (cursor->fetchNext(&st, row.data()) == IStatus::RESULT_OK)
+            ++rows;
+        cursor->close(&st);
+        outMeta->release();
+        if (inMeta)
+            inMeta->release();
+        return rows;
+    }
+};
+
+RawSql::RawSql(const QString &database) : m_impl(std::make_unique<Impl>())
+{
+    static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+    try {
+        IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&m_impl->st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&m_impl->st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&m_impl->st, isc_dpb_password, "masterkey");
+        dpb->insertString(&m_impl->st, isc_dpb_lc_ctype, "UTF8");
+        IProvider *provider = master()->getDispatcher();
+        m_impl->attachment = provider->attachDatabase(&m_impl->st, database.toUtf8().constData(),
+                                                      dpb->getBufferLength(&m_impl->st),
+                                                      dpb->getBuffer(&m_impl->st));
+        provider->release();
+        dpb->dispose();
+        m_impl->read = m_impl->attachment->startTransaction(&m_impl->st, sizeof readTpb, readTpb);
+    } catch (const FbException &e) {
+        fail(e, "raw attachment");
+    }
+}
+
+RawSql::~RawSql() = default;
+
+double RawSql::select(const QString &sql, const QStringList &parameters, int times)
+{
+    try {
+        QStringList names;
+        const QString serverText = platform::parseParameters(sql, &names);
+        IStatement *statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0,
+                                                            serverText.toUtf8().constData(), SQL_DIALECT_V6,
+                                                            IStatement::PREPARE_PREFETCH_METADATA);
+        m_impl->fetchAll(statement, parameters); // warm the cache as the program's first opening does
+        const double ms = millisecondsPer(times, [&] { m_fetched = m_impl->fetchAll(statement, parameters); });
+        statement->free(&m_impl->st);
+        return ms;
+    } catch (const FbException &e) {
+        fail(e, qPrintable(sql));
+    }
+}
+
+double RawSql::statements(const QStringList &statements)
+{
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        ITransaction *write = m_impl->attachment->startTransaction(&m_impl->st, 0, nullptr);
+        for (const QString &sql : statements)
+            m_impl->attachment->execute(&m_impl->st, write, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                        nullptr, nullptr, nullptr, nullptr);
+        write->commit(&m_impl->st);
+        return timer.nsecsElapsed() / 1e6;
+    } catch (const FbException &e) {
+        fail(e, qPrintable(statements.join(QLatin1Char('\n'))));
+    }
+}
+
+// ---- Timing, memory, the table ---------------------------------------------------------------
+
+double millisecondsPer(int times, const std::function<void()> &step)
+{
+    std::vector<double> samples;
+    samples.reserve(size_t(times));
+    QElapsedTimer timer;
+    for (int i = 0; i < times; ++i) {
+        timer.start();
+        step();
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[samples.size() / 2];
+}
+
+double timed(const std::function<void()> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw)
+{
+    std::vector<double> p;
+    std::vector<double> r;
+    for (int i = 0; i < times; ++i) {
+        p.push_back(program());
+        r.push_back(raw());
+    }
+    std::sort(p.begin(), p.end());
+    std::sort(r.begin(), r.end());
+    return {p[p.size() / 2], r[r.size() / 2]};
+}
+
+static long statusKb(const char *key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray wanted(key);
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(wanted))
+            return line.mid(wanted.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+long residentKb()
+{
+    return statusKb("VmRSS:");
+}
+
+long peakResidentKb()
+{
+    return statusKb("VmHWM:");
+}
+
+void Table::add(const QString &operation, double program, double raw, const QString &rawWhat, double limit)
+{
+    m_results.push_back({operation, program, raw, rawWhat, limit});
+    std::fprintf(stderr, "  %-44s %9.2f ms  raw %8.2f ms  limit %8.2f\n", qPrintable(operation), program, raw, limit);
+}
+
+void Table::print(const QString &title) const
+{
+    std::printf("\n%s\n\n", qPrintable(title));
+    std::printf("| operation | Kelvaron ms | raw ms | ratio | target ms | met | raw cost covers |\n");
+    std::printf("|---|--:|--:|--:|--:|:-:|---|\n");
+    for (const Result &r : m_results) {
+        const QString raw = r.raw > 0 ? QString::number(r.raw, 'f', 2) : QString();
+        const QString ratio = r.raw > 0 ? QString::number(r.program / r.raw, 'f', 2) + QStringLiteral("×") : QString();
+        const QString limit = r.limit > 0 ? QString::number(r.limit, 'f', 2) : QString();
+        const QString met = r.limit > 0 ? (r.program <= r.limit ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
+        std::printf("| %s | %.2f | %s | %s | %s | %s | %s |\n", qPrintable(r.operation), r.program,
+                    qPrintable(raw), qPrintable(ratio), qPrintable(limit), qPrintable(met), qPrintable(r.rawWhat));
+    }
+    for (const QString &n : m_notes)
+        std::printf("\n%s\n", qPrintable(n));
+    std::fflush(stdout);
+}
+
+} // namespace bench

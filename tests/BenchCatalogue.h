@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the benchmarks share: generated catalogues of a given size, cached outside the
+// repository; the raw cost of SQL through the client library on an attachment of its own;
+// and the table of results printed at the end of a run.
+namespace bench {
+
+// A catalogue of about `relations` relations (tables, views and procedures), users in
+// proportion (2,000 at 6,050 relations) and about 37 privilege rows per relation.
+struct Scale
+{
+    int relations = 0;
+    int tables = 0;
+    int views = 0;
+    int procedures = 0;
+    int users = 0;
+};
+Scale scaleFor(int relations);
+
+// The cached database file of that size: $XDG_CACHE_HOME/kelvaron-bench (or ~/.cache).
+QString cachedCatalogue(int relations);
+// The cached file, generated first when it is missing (minutes at the largest size).
+QString openCatalogue(int relations);
+// Builds the catalogue into file (written beside it and renamed when complete).
+void generateCatalogue(int relations, const QString &file);
+
+// A second attachment in the benchmark's own process, outside the program's engine layer:
+// statements prepared once, then opened and fetched in full, nothing decoded.
+class RawSql
+{
+public:
+    explicit RawSql(const QString &database);
+    ~RawSql();
+    RawSql(const RawSql &) = delete;
+    RawSql &operator=(const RawSql &) = delete;
+
+    // Milliseconds per opening and full fetch (the median of `times`), parameters (":Name") as
+    // text.
+    double select(const QString &sql, const QStringList &parameters = {}, int times = 20);
+    // Milliseconds for the statements in one write transaction with its commit.
+    double statements(const QStringList &statements);
+    long fetched() const { return m_fetched; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    long m_fetched = 0;
+};
+
+// Milliseconds per call of step (the median of `times` calls).
+double millisecondsPer(int times, const std::function<void()> &step);
+
+// An operation of the program and the raw cost of what it needs, timed in turns so that both
+// see the same load on a shared machine: the median milliseconds of each. Each function
+// answers the milliseconds of one run.
+struct Beside
+{
+    double program = 0;
+    double raw = 0;
+};
+Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw);
+// Milliseconds of one call.
+double timed(const std::function<void()> &step);
+
+// Resident memory of this process now and at its peak, in kB.
+long residentKb();
+long peakResidentKb();
+
+// One line of the results: the program's time beside the raw cost of what it needs.
+struct Result
+{
+    QString operation;
+    double program = 0;
+    double raw = 0;     // 0: no raw figure
+    QString rawWhat;    // what the raw figure covers
+    double limit = 0;   // the target in ms, 0: none
+};
+
+class Table
+{
+public:
+    // limit: the target this operation is held to, in ms (0: none).
+    void add(const QString &operation, double program, double raw, const QString &rawWhat,
+             double limit = 0);
+    void note(const QString &line) { m_notes << line; }
+    void print(const QString &title) const;
+    const std::vector<Result> &results() const { return m_results; }
+
+private:
+    std::vector<Result> m_results;
+    QStringList m_notes;
+};
+
+} // namespace bench
