@@ -175,9 +175,11 @@ private:
     // The one write path. Asks, before anything is sent, about what the plan would take from
     // others beyond what the command names (regrantedBy: the login that gives it back), then
     // sends the plan in one write transaction committed at its end. Answers false when nothing
-    // was changed: the user said No or cancelled, or a lone grant failed (reported as the
-    // relation being read-only). Any other failure rolls back and raises with its statement.
-    bool runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy = {});
+    // was changed: the user said No or cancelled, or (loneGrantReadOnly) the command's one
+    // grant failed, reported as the relation being read-only. Any other failure rolls back and
+    // raises with the server's message and the statement.
+    bool runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy = {},
+                 bool loneGrantReadOnly = false);
     // Runs a command; when it fails, the display is re-read for the rows now current before
     // the error is shown, so the flags shown always belong to the rows shown.
     void runCommand(const std::function<void()> &command);

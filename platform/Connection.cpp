@@ -442,7 +442,10 @@ WriteTransaction::WriteTransaction(Connection *connection) : m_connection(connec
         throw EngineError(QStringLiteral("Database is not connected"));
     m_connection->watched([&] {
         Status st;
-        m_transaction = m_connection->m_attachment->startTransaction(st.get(), 0, nullptr);
+        // A row another attachment is changing fails the statement at once rather than
+        // freezing the window until that attachment commits.
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
+        m_transaction = m_connection->m_attachment->startTransaction(st.get(), sizeof tpb, tpb);
     });
 }
 

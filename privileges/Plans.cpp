@@ -191,15 +191,22 @@ public:
     const Rows &on(const QString &relation, bool procedure) { return m_objects[objectKey(relation, procedure)]; }
     Plan &plan() { return m_plan; }
 
+    bool holdsWithGrantOption(const Row &pair)
+    {
+        const Rows &rows = on(pair.relation, pair.procedure);
+        return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return r.samePair(pair) && r.grantOption; });
+    }
+
     bool holdsPair(const Row &pair)
     {
         const Rows &rows = on(pair.relation, pair.procedure);
         return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return r.samePair(pair); });
     }
 
+    // Grants a pair the holder lacks, or lacks with the grant option when the row asks for it.
     void grant(Row row, NameKind userKind = NameKind::Catalogue)
     {
-        if (holdsPair(row))
+        if (holdsPair(row) && (!row.grantOption || holdsWithGrantOption(row)))
             return;
         row.grantor = m_login.name;
         Step step;
@@ -210,9 +217,10 @@ public:
     }
 
     // A grant to a name as the user typed it; row holds the name as the server stores it.
-    void grantTyped(Row row, const QString &typed)
+    // force: granted even when the name holds the pair.
+    void grantTyped(Row row, const QString &typed, bool force = false)
     {
-        if (holdsPair(row))
+        if (!force && holdsPair(row))
             return;
         row.grantor = m_login.name;
         Row sent = row;
@@ -342,43 +350,45 @@ GranteeKind kindOf(const Rows &rows, const QString &user)
 
 // The pairs of the target on the relation become those of the source (codes given). A code in
 // skipped is left as it is.
-void mirror(Builder &b, const Rows &sourcePairs, const QString &target, GranteeKind targetKind,
-            const QString &relation, bool procedure, const QString &codes, const QString &skipped,
-            Rows *named)
+// On one relation, the pairs of each target become those of the source (codes given; a code in
+// skipped is left as it is). Every target loses what it must before any target gains: a revoke
+// can take, through the server's rule on onward grants, what an earlier grant gave, never the
+// other way round. What each target must lose is read off the rows as they were.
+void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets,
+            const QHash<QString, GranteeKind> &kinds, const QString &relation, bool procedure,
+            const QString &codes, const QString &skipped, Rows *named)
 {
     auto wanted = [&](const Row &r) {
         return std::any_of(sourcePairs.begin(), sourcePairs.end(), [&](const Row &p) {
             return p.code == r.code && p.column == r.column;
         });
     };
-    auto extra = [&](const Row &r) {
-        return heldBy(r, target) && r.relation == relation && r.procedure == procedure
-               && codes.contains(r.code) && !skipped.contains(r.code) && !wanted(r);
+    auto extraOf = [&](const QString &target) {
+        return [&, target](const Row &r) {
+            return heldBy(r, target) && codes.contains(r.code) && !skipped.contains(r.code) && !wanted(r);
+        };
     };
-    // A column pair is not granted ahead of a revoke of its whole privilege, which would take
-    // it again.
-    auto sweptLater = [&](const Row &p) {
-        const Rows &rows = b.on(relation, procedure);
-        return !p.column.isEmpty() && std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-                   return extra(r) && r.code == p.code && r.column.isEmpty();
-               });
-    };
-    auto grantMissing = [&](bool first) {
-        for (const Row &p : sourcePairs) {
-            if (!skipped.contains(p.code) && !(first && sweptLater(p)))
-                b.grant(pair(target, targetKind, relation, procedure, p.code, p.column));
+    const Rows before = b.on(relation, procedure);
+    for (const QString &target : targets) {
+        for (const Row &r : before) {
+            if (extraOf(target)(r))
+                named->push_back(r);
         }
-    };
-    // What the target gains first, so that a revoke leaves it holding the privilege wherever
-    // the source holds it; then what it must lose; then anything a revoke of the whole relation
-    // took with it.
-    grantMissing(true);
-    for (const Row &r : b.on(relation, procedure)) {
-        if (extra(r))
-            named->push_back(r);
     }
-    b.revokeRows(relation, procedure, extra);
-    grantMissing(false);
+    for (const QString &target : targets)
+        b.revokeRows(relation, procedure, extraOf(target));
+    for (const QString &target : targets) {
+        for (const Row &p : sourcePairs) {
+            if (skipped.contains(p.code))
+                continue;
+            Row want = pair(target, kinds.value(target, GranteeKind::User), relation, procedure, p.code, p.column);
+            // A pair the target held with the grant option, taken by a revoke of its whole
+            // privilege, comes back as it was.
+            want.grantOption = std::any_of(before.begin(), before.end(),
+                                           [&](const Row &r) { return r.samePair(want) && r.grantOption; });
+            b.grant(want);
+        }
+    }
 }
 
 // Whatever the plan would leave missing that it did not name: rows held before, and rows the
@@ -493,21 +503,29 @@ Rows play(Rows rows, const std::vector<Step> &steps)
 
 Rows lost(const Rows &before, const Rows &after, const Rows &named)
 {
-    QSet<QString> kept;
-    for (const Row &r : after)
-        kept.insert(pairKey(r));
+    QHash<QString, bool> afterOption; // pair -> held with the grant option afterwards
+    for (const Row &r : after) {
+        bool &option = afterOption[pairKey(r)];
+        option = option || r.grantOption;
+    }
+    QSet<QString> namedPairs;
     for (const Row &r : named)
-        kept.insert(pairKey(r));
+        namedPairs.insert(pairKey(r));
     Rows result;
     QHash<QString, size_t> seen;
     for (const Row &r : sorted(before)) {
         const QString key = pairKey(r);
-        if (kept.contains(key))
+        if (namedPairs.contains(key))
+            continue;
+        const auto kept = afterOption.constFind(key);
+        // A pair that stays is lost only in its grant option, and only if it had one.
+        if (kept != afterOption.constEnd() && (kept.value() || !r.grantOption))
             continue;
         auto it = seen.find(key);
         if (it == seen.end()) {
             seen.insert(key, result.size());
             result.push_back(r);
+            result.back().grantOptionOnly = kept != afterOption.constEnd();
         } else {
             result[it.value()].grantOption = result[it.value()].grantOption || r.grantOption;
         }
@@ -582,8 +600,7 @@ Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStrin
     const QString codes = copiedCodes(procedure);
     const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, procedure, codes);
     Rows named;
-    for (const QString &target : targets)
-        mirror(b, sourcePairs, target, kindOf(rowsOnRelation, target), relation, procedure, codes, {}, &named);
+    mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, procedure, codes, {}, &named);
     finish(b, rowsOnRelation, named);
     return b.plan();
 }
@@ -612,7 +629,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             skipped = QStringLiteral("U");
             b.plan().notCopiedTo << target.name;
         }
-        mirror(b, sourcePairs, user, kind, target.name, procedure, codes, skipped, &named);
+        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, procedure, codes, skipped, &named);
     }
     if (!b.plan().notCopiedTo.isEmpty())
         b.plan().notCopiedColumns = limitedColumns;
@@ -634,8 +651,7 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
         const bool procedure = group.front().procedure;
         const QString codes = copiedCodes(procedure);
         const Rows sourcePairs = pairsOf(group, source, relation, procedure, codes);
-        for (const QString &target : targets)
-            mirror(b, sourcePairs, target, kinds.value(target, GranteeKind::User), relation, procedure, codes, {}, &named);
+        mirror(b, sourcePairs, targets, kinds, relation, procedure, codes, {}, &named);
     }
     finish(b, rows, named);
     return b.plan();
@@ -694,9 +710,16 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
         const bool renamingLogin = oldName == login.name;
         if (renamingLogin)
             b.revokeEverything(oldName, first.relation, first.procedure);
-        for (const Row &p : pairs)
-            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption),
-                         newName);
+        for (const Row &p : pairs) {
+            const Row want = pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption);
+            // What the new name holds only from the old user goes with the old user's rows.
+            const Rows &now = b.on(p.relation, p.procedure);
+            const bool held = std::any_of(now.begin(), now.end(), [&](const Row &r) {
+                return r.samePair(want) && r.grantor != oldName && (r.grantOption || !want.grantOption);
+            });
+            if (!held)
+                b.grantTyped(want, newName, true);
+        }
         if (!renamingLogin)
             b.revokeEverything(oldName, first.relation, first.procedure);
         i = end;
@@ -732,7 +755,8 @@ QString describeRows(const Rows &rows, int shown)
     QStringList parts;
     for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
         const Row &r = rows[size_t(i)];
-        parts << r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation;
+        parts << r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+                     + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));
     if (int(rows.size()) > shown)

@@ -27,6 +27,8 @@ struct Row
     QString column;         // empty for the whole relation
     bool grantOption = false;
     QString grantor;
+    // In what a plan takes from others: the pair stays, only its grant option goes.
+    bool grantOptionOnly = false;
 
     // The same grant: holder, object, privilege, column and grantor.
     bool sameGrant(const Row &other) const;

@@ -52,11 +52,6 @@ ServerRows::ServerRows(platform::Connection *connection) : m_connection(connecti
 
 ServerRows::~ServerRows() = default;
 
-void ServerRows::reset()
-{
-    m_statements.clear();
-}
-
 platform::PreparedStatement *ServerRows::statement(const QString &key, const QString &sql)
 {
     auto it = m_statements.find(key);

@@ -32,15 +32,12 @@ public:
     bool isRole(const QString &name);
     bool holdsAnything(const QString &name);
     QStringList columnsOf(const QString &relation);
-    // Forgets every preparation (the attachment went).
-    void reset();
 
 private:
     platform::PreparedStatement *statement(const QString &key, const QString &sql);
 
     platform::Connection *m_connection;
     QHash<QString, std::shared_ptr<platform::PreparedStatement>> m_statements;
-    const void *m_preparedOn = nullptr;
 };
 
 // Rows from different reads, each row once.

@@ -108,6 +108,7 @@ void TKelvaronForm::repositionUsers(const QString &name)
 {
     {
         EventsSuppressed suppress(this);
+        UserSet->forgetKeptName();
         LocateName(UserSet, 0, name, true);
         UserSet->prior();
     }
@@ -243,10 +244,11 @@ void TKelvaronForm::AddNewItemClick()
         step.row = row;
         step.sql = plans::grantSql(row, NameKind::Typed);
         plan.steps.push_back(step);
-        runPlan(AddNewItem->text(), plan);
+        runPlan(AddNewItem->text(), plan, {}, true);
         {
             EventsSuppressed suppress(this);
             disableList(UserSet);
+            UserSet->forgetKeptName();
             UserSet->close();
             UserSet->open();
             UserSet->first();
@@ -332,6 +334,9 @@ void TKelvaronForm::RemoveItemClick()
             runPlan(RemoveItem->text(), plans::remove(serverRows().onRelationsOf(user), user, login()));
         });
     }
+    // A removed user leaves the list, whatever row was kept after an earlier change.
+    MasterQuery->forgetKeptName();
+    DetailQuery->forgetKeptName();
     MasterQuery->close();
     MasterQuery->open();
 }

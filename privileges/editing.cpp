@@ -44,7 +44,8 @@ plans::Login TKelvaronForm::login()
     return m_login;
 }
 
-bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy)
+bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy,
+                            bool loneGrantReadOnly)
 {
     if (!plan.onward.empty()) {
         QString text = QStringLiteral("This also removes privileges given on to others: ")
@@ -100,7 +101,7 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
                     throw;
                 // A lone grant that fails tells the user the relation cannot be granted on,
                 // whatever the server's reason, and the command goes on to re-read.
-                if (total == 1 && step.kind == plans::Step::Grant) {
+                if (loneGrantReadOnly && total == 1 && step.kind == plans::Step::Grant) {
                     platform::ui().messageBox(QStringLiteral("Error"), step.row.relation + QStringLiteral(" is read-only."),
                                               QMessageBox::Critical, QMessageBox::Ok);
                     return false;
@@ -183,7 +184,7 @@ void TKelvaronForm::toggleCell(int column)
     const QChar code = catalogue::privileges[column - 1].code;
     const plans::Plan plan =
         plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, login());
-    runPlan(DetailQuery->field(column)->displayLabel, plan);
+    runPlan(DetailQuery->field(column)->displayLabel, plan, {}, true);
 }
 
 void TKelvaronForm::DetailGridDblClick()
@@ -279,7 +280,7 @@ void TKelvaronForm::GrantAllItemClick()
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
         const plans::Plan plan = plans::grantAll(user, relation, IsProcedure, login());
-        runPlan(GrantAllItem->text(), plan);
+        runPlan(GrantAllItem->text(), plan, {}, true);
         refreshAfterChange();
     });
 }

@@ -37,6 +37,20 @@ QSet<QString> pairs(const QString &database)
     return out;
 }
 
+// The same pairs, each with whether any of its rows carries the grant option.
+QMap<QString, bool> options(const QString &database)
+{
+    testing::Check check(database);
+    QMap<QString, bool> out;
+    for (const QString &line : check.rows(QStringLiteral(
+             "SELECT K, MAX(G) FROM (SELECT TRIM(P.RDB$USER) || ' ' || TRIM(P.RDB$RELATION_NAME) || ' ' || "
+             "TRIM(P.RDB$PRIVILEGE) || COALESCE('/' || TRIM(P.RDB$FIELD_NAME), '') K, P.RDB$GRANT_OPTION G "
+             "FROM RDB$USER_PRIVILEGES P WHERE P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM "
+             "RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) GROUP BY K")))
+        out.insert(line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1) == QLatin1String("1"));
+    return out;
+}
+
 QString keywordCode(const QString &keyword)
 {
     static const QMap<QString, QString> codes{{"SELECT", "S"}, {"UPDATE", "U"}, {"INSERT", "I"},
@@ -76,6 +90,28 @@ QSet<QString> listedPairs(const QString &question, int *more = nullptr)
                    + (column.isEmpty() ? QString() : QLatin1Char('/') + column));
     }
     return out;
+}
+
+// The question's items as pairs, a pair that only loses its grant option marked so.
+QStringList listedItems(const QString &question, int *more)
+{
+    QStringList items;
+    const QString prefix = QStringLiteral("This also removes privileges given on to others: ");
+    QString list = question.mid(prefix.size());
+    list = list.left(list.indexOf(QStringLiteral(".\n")));
+    static const QRegularExpression andMore(QStringLiteral(" and (\\d+) more$"));
+    const QRegularExpressionMatch m = andMore.match(list);
+    *more = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (m.hasMatch())
+        list.chop(m.capturedLength());
+    for (QString item : list.split(QStringLiteral(", "))) {
+        const bool optionOnly = item.endsWith(QStringLiteral(" (grant option)"));
+        if (optionOnly)
+            item.chop(15);
+        const QSet<QString> one = listedPairs(prefix + item + QStringLiteral(".\n"));
+        items << *one.begin() + (optionOnly ? QStringLiteral(" (grant option)") : QString());
+    }
+    return items;
 }
 
 QStringList sortedList(const QSet<QString> &set)
@@ -434,13 +470,13 @@ void TestExact::longCommandProgressAndCancel()
 }
 
 // Random commands through the real window on a small catalogue. After each, every grantee's
-// pairs equal a model that applies what the command names and, after a Yes, removes exactly
-// the pairs the question listed (rename gives them back). KELVARON_SEED replays a seed;
-// KELVARON_MODEL_COMMANDS sets the count.
+// pairs, and whether each is held with the grant option, equal a model that applies what the
+// command names and, after a Yes, removes exactly what the question listed (rename gives it
+// back). KELVARON_SEED replays a seed; KELVARON_MODEL_COMMANDS sets the count.
 void TestExact::modelCheck()
 {
     const quint32 seed = qEnvironmentVariableIsSet("KELVARON_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("KELVARON_SEED"))
+                             ? qEnvironmentVariable("KELVARON_SEED").toUInt()
                              : QRandomGenerator::global()->generate();
     const int commands = qEnvironmentVariableIsSet("KELVARON_MODEL_COMMANDS")
                              ? qEnvironmentVariableIntValue("KELVARON_MODEL_COMMANDS")
@@ -459,48 +495,66 @@ void TestExact::modelCheck()
         boss.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO \"fred\""));
         testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
     }
+    const QMap<QString, QStringList> columns{{"CUSTOMER", {"ID", "NAME"}},
+                                             {"ORDERS", {"ID", "CUSTOMER_ID"}},
+                                             {"PARTS", {"ID"}},
+                                             {"V_ORDERS", {"ID"}}};
     connectAs();
     const QStringList userKeys{"S", "U", "I", "D", "X", "G", "R"};
     int fresh = 0;
     int acted = 0;
-    auto isSystem = [](const QString &relation) {
-        return relation.startsWith(QStringLiteral("RDB$")) || relation.startsWith(QStringLiteral("MON$"))
-               || relation.startsWith(QStringLiteral("SEC$"));
-    };
     for (int n = 0; n < commands; ++n) {
         const bool byUser = random.bounded(2) == 0;
         (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
-        // A random row of each list; system relations are no command's business.
         for (platform::Query *list : {KelvaronForm->MasterQuery, KelvaronForm->DetailQuery}) {
-            QList<int> rows;
-            for (int r = 0; r < list->recordCount(); ++r) {
-                if (!isSystem(list->valueAt(r, 0)))
-                    rows << r;
-            }
-            if (!rows.isEmpty())
-                list->moveTo(rows[random.bounded(rows.size())]);
+            if (list->recordCount() > 0)
+                list->moveTo(random.bounded(list->recordCount()));
         }
         const QString user = current(KelvaronForm->userSet());
         const QString relation = current(KelvaronForm->relationSet());
         const bool procedure = KelvaronForm->isProcedure();
-        if (isSystem(relation) || relation.isEmpty() || user.isEmpty())
+        if (relation.isEmpty() || user.isEmpty())
             continue;
         ++acted;
-        const QSet<QString> before = pairs(m_db);
+        const QMap<QString, bool> before = options(m_db);
         const bool yes = random.bounded(4) != 0;
         m_forms->ui.boxes.clear();
         m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
         m_forms->statements.clear();
 
-        QSet<QString> model = before;
-        auto dropWhere = [&](const std::function<bool(const QStringList &)> &picks) {
-            for (const QString &p : before) {
-                if (picks(p.split(QLatin1Char(' '))))
-                    model.remove(p);
+        // The model: pair -> held with the grant option.
+        QMap<QString, bool> model = before;
+        auto field = [](const QString &pair, int i) { return pair.split(QLatin1Char(' '))[i]; };
+        auto code = [&](const QString &pair) { return field(pair, 2).left(1); };
+        auto dropWhere = [&](const std::function<bool(const QString &)> &picks) {
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                if (picks(it.key()))
+                    model.remove(it.key());
             }
+        };
+        auto addPlain = [&](const QString &pair) {
+            if (!model.contains(pair))
+                model.insert(pair, false);
         };
         auto copiedCodes = [](bool proc) { return proc ? QStringLiteral("X") : QStringLiteral("SUID"); };
         auto isProcedure = [&](const QString &rel) { return rel.endsWith(QStringLiteral("_ONE")); };
+        // The pairs of a target on a relation become the source's; kept pairs keep their option.
+        auto mirror = [&](const QString &source, const QString &from, const QString &target, const QString &to,
+                          const QString &skipped) {
+            const QString codes = copiedCodes(isProcedure(from));
+            QSet<QString> wanted;
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                const QStringList w = it.key().split(QLatin1Char(' '));
+                if (w[0] == source && w[1] == from && codes.contains(w[2].left(1)) && !skipped.contains(w[2].left(1)))
+                    wanted.insert(target + QLatin1Char(' ') + to + QLatin1Char(' ') + w[2]);
+            }
+            dropWhere([&](const QString &p) {
+                return field(p, 0) == target && field(p, 1) == to && codes.contains(code(p)) && !skipped.contains(code(p))
+                       && !wanted.contains(p);
+            });
+            for (const QString &p : wanted)
+                addPlain(p);
+        };
         bool regrants = false;
         QString what;
         int pick = random.bounded(10);
@@ -512,90 +566,88 @@ void TestExact::modelCheck()
             const QString k = userKeys[random.bounded(userKeys.size())];
             what = QStringLiteral("Ctrl+") + k;
             key(Qt::Key_A + (k.front().unicode() - 'A'));
-            const QString code = k;
-            const bool applies = (code == QLatin1String("X")) == procedure;
-            if (code == QLatin1String("G")) {
+            const bool applies = (k == QLatin1String("X")) == procedure;
+            const QString prefix = user + QLatin1Char(' ') + relation + QLatin1Char(' ');
+            if (k == QLatin1String("G")) {
                 for (QChar c : procedure ? QStringLiteral("X") : QStringLiteral("SUIDR"))
-                    model.insert(user + QLatin1Char(' ') + relation + QLatin1Char(' ') + c);
-            } else if (code == QLatin1String("R")) {
-                dropWhere([&](const QStringList &w) { return w[0] == user && w[1] == relation; });
+                    addPlain(prefix + c);
+            } else if (k == QLatin1String("R")) {
+                dropWhere([&](const QString &p) { return p.startsWith(prefix); });
             } else if (applies) {
                 bool held = false;
-                for (const QString &p : before) {
-                    const QStringList w = p.split(QLatin1Char(' '));
-                    held = held || (w[0] == user && w[1] == relation && w[2].left(1) == code);
-                }
+                for (auto it = before.cbegin(); it != before.cend(); ++it)
+                    held = held || (it.key().startsWith(prefix) && code(it.key()) == k);
                 if (held)
-                    dropWhere([&](const QStringList &w) { return w[0] == user && w[1] == relation && w[2].left(1) == code; });
+                    dropWhere([&](const QString &p) { return p.startsWith(prefix) && code(p) == k; });
                 else
-                    model.insert(user + QLatin1Char(' ') + relation + QLatin1Char(' ') + code);
+                    addPlain(prefix + k);
             }
         } else if (pick == 6) {
             what = QStringLiteral("remove");
             m_forms->ui.answers.prepend(QMessageBox::Yes);
             KelvaronForm->RemoveItem->trigger();
-            dropWhere([&](const QStringList &w) { return w[0] == user; });
+            dropWhere([&](const QString &p) { return field(p, 0) == user; });
         } else if (pick == 7) {
             const QString name = QStringLiteral("NEW%1").arg(++fresh);
             what = QStringLiteral("rename to ") + name;
             m_forms->ui.inputs << name;
             KelvaronForm->RenameItem->trigger();
             regrants = true;
-            for (const QString &p : before) {
-                QStringList w = p.split(QLatin1Char(' '));
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                QStringList w = it.key().split(QLatin1Char(' '));
                 if (w[0] != user)
                     continue;
-                model.remove(p);
+                model.remove(it.key());
                 w[0] = name;
-                model.insert(w.join(QLatin1Char(' ')));
+                model.insert(w.join(QLatin1Char(' ')), it.value());
             }
         } else if (pick == 8) {
-            QStringList targets;
-            const QStringList everyone = [&] {
-                QStringList all;
-                for (int r = 0; r < KelvaronForm->userSet()->recordCount(); ++r)
-                    all << KelvaronForm->userSet()->valueAt(r, 0);
-                return all;
-            }();
-            for (const QString &u : everyone) {
-                if (u != user && random.bounded(3) == 0)
-                    targets << u;
-            }
-            if (targets.isEmpty())
-                continue;
-            const bool all = byUser && random.bounded(2) == 0;
-            what = (all ? QStringLiteral("copy all to ") : QStringLiteral("copy to ")) + targets.join(QLatin1Char(','));
-            m_forms->ui.onModal = [targets](QDialog *dialog) {
+            const int kind = random.bounded(3); // to users, to relations, everything to users
+            const bool all = kind == 2 && byUser;
+            QStringList chosen;
+            m_forms->ui.onModal = [&](QDialog *dialog) {
                 if (dialog != CopyForm)
                     return int(QDialog::Accepted);
-                for (int i = 0; i < CopyForm->CopyList->count(); ++i)
-                    CopyForm->CopyList->item(i)->setSelected(targets.contains(CopyForm->CopyList->item(i)->text()));
-                CopyForm->OKButton->click();
+                for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
+                    const bool take = random.bounded(3) == 0;
+                    CopyForm->CopyList->item(i)->setSelected(take);
+                    if (take)
+                        chosen << CopyForm->CopyList->item(i)->text();
+                }
+                (chosen.isEmpty() ? CopyForm->CancelButton : CopyForm->OKButton)->click();
                 return CopyForm->result();
             };
-            (all ? KelvaronForm->AllCopyItem : KelvaronForm->UserCopyItem)->trigger();
+            QAction *item = kind == 1 ? KelvaronForm->TableCopyItem : all ? KelvaronForm->AllCopyItem : KelvaronForm->UserCopyItem;
+            item->trigger();
             m_forms->ui.onModal = nullptr;
-            QSet<QString> relations;
-            if (all) {
-                for (const QString &p : before) {
-                    const QStringList w = p.split(QLatin1Char(' '));
-                    if ((w[0] == user || targets.contains(w[0])) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
-                        relations.insert(w[1]);
+            what = item->objectName() + QStringLiteral(" to ") + chosen.join(QLatin1Char(','));
+            if (kind == 1) {
+                QStringList limited;
+                for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                    const QStringList w = it.key().split(QLatin1Char(' '));
+                    if (w[0] == user && w[1] == relation && w[2].startsWith(QStringLiteral("U/")))
+                        limited << w[2].mid(2);
+                }
+                for (const QString &target : chosen) {
+                    bool lacks = false;
+                    for (const QString &c : limited)
+                        lacks = lacks || !columns.value(target).contains(c);
+                    mirror(user, relation, user, target, lacks ? QStringLiteral("U") : QString());
                 }
             } else {
-                relations.insert(relation);
-            }
-            for (const QString &rel : relations) {
-                const QString codes = copiedCodes(isProcedure(rel));
-                dropWhere([&](const QStringList &w) {
-                    return targets.contains(w[0]) && w[1] == rel && codes.contains(w[2].left(1));
-                });
-                for (const QString &p : before) {
-                    const QStringList w = p.split(QLatin1Char(' '));
-                    if (w[0] == user && w[1] == rel && codes.contains(w[2].left(1))) {
-                        for (const QString &t : targets)
-                            model.insert(t + QLatin1Char(' ') + w[1] + QLatin1Char(' ') + w[2]);
+                QSet<QString> relations;
+                if (all) {
+                    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                        const QStringList w = it.key().split(QLatin1Char(' '));
+                        if ((w[0] == user || chosen.contains(w[0])) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
+                            relations.insert(w[1]);
                     }
+                } else {
+                    relations.insert(relation);
+                }
+                for (const QString &rel : relations) {
+                    for (const QString &target : chosen)
+                        mirror(user, rel, target, rel, {});
                 }
             }
         } else {
@@ -604,10 +656,10 @@ void TestExact::modelCheck()
             what = (all ? QStringLiteral("copy all to new ") : QStringLiteral("copy to new ")) + name;
             m_forms->ui.inputs << name;
             (all ? KelvaronForm->CopyNewAllItem : KelvaronForm->CopyNewItem)->trigger();
-            for (const QString &p : before) {
-                const QStringList w = p.split(QLatin1Char(' '));
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                const QStringList w = it.key().split(QLatin1Char(' '));
                 if (w[0] == user && (all || w[1] == relation) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
-                    model.insert(name + QLatin1Char(' ') + w[1] + QLatin1Char(' ') + w[2]);
+                    addPlain(name + QLatin1Char(' ') + w[1] + QLatin1Char(' ') + w[2]);
             }
         }
 
@@ -615,35 +667,55 @@ void TestExact::modelCheck()
         for (const testing::Box &box : m_forms->ui.boxes) {
             if (box.text.startsWith(QStringLiteral("This also removes")))
                 question = box.text;
-            else if (box.text != QLatin1String("Remove ALL privileges for this user?"))
+            else if (box.text != QLatin1String("Remove ALL privileges for this user?")
+                     && !box.text.startsWith(QStringLiteral("UPDATE (")))
                 QFAIL(qPrintable(QStringLiteral("seed %1, command %2 (%3 on %4/%5): unexpected box: %6")
                                      .arg(seed).arg(n).arg(what, user, relation, box.text)));
         }
-        const QSet<QString> after = pairs(m_db);
-        int more = 0;
-        const QSet<QString> listed = question.isEmpty() ? QSet<QString>() : listedPairs(question, &more);
+        const QMap<QString, bool> after = options(m_db);
+        auto report = [&] {
+            QStringList a, e;
+            for (auto it = after.cbegin(); it != after.cend(); ++it)
+                a << it.key() + (it.value() ? QStringLiteral("+") : QString());
+            for (auto it = model.cbegin(); it != model.cend(); ++it)
+                e << it.key() + (it.value() ? QStringLiteral("+") : QString());
+            qWarning("seed %u, command %d: %s with %s on %s (%s); question: %s\nstatements: %s\nafter: %s\nmodel: %s",
+                     seed, n, qPrintable(what), qPrintable(user), qPrintable(relation), byUser ? "by user" : "by relation",
+                     qPrintable(question), qPrintable(m_forms->statements.join(QStringLiteral("; "))),
+                     qPrintable(a.join(QStringLiteral(", "))), qPrintable(e.join(QStringLiteral(", "))));
+        };
         if (!question.isEmpty() && !yes) {
             model = before;
         } else if (!question.isEmpty() && !regrants) {
-            model -= listed;
-            // Past the first ten the question only counts them: as many more went, no other.
-            QSet<QString> beyond;
-            for (const QString &p : model - after) {
-                if (!p.startsWith(user + QLatin1Char(' ')))
-                    beyond.insert(p);
+            int more = 0;
+            for (const QString &item : listedItems(question, &more)) {
+                if (item.endsWith(QStringLiteral(" (grant option)")))
+                    model[item.chopped(15)] = false;
+                else
+                    model.remove(item);
             }
-            QCOMPARE(beyond.size(), more);
-            model -= beyond;
+            // Past the first ten the question only counts them: as many more went, no other.
+            int beyond = 0;
+            for (auto it = model.begin(); it != model.end();) {
+                const bool others = !it.key().startsWith(user + QLatin1Char(' '));
+                if (others && !after.contains(it.key())) {
+                    ++beyond;
+                    it = model.erase(it);
+                    continue;
+                }
+                if (others && it.value() && !after.value(it.key())) {
+                    ++beyond;
+                    it.value() = false;
+                }
+                ++it;
+            }
+            if (beyond != more)
+                report();
+            QCOMPARE(beyond, more);
         }
-        const QStringList actual = sortedList(after);
-        const QStringList expected = sortedList(model);
-        if (actual != expected) {
-            qWarning("seed %u, command %d: %s with %s on %s (%s); question: %s\nstatements: %s", seed, n, qPrintable(what),
-                     qPrintable(user), qPrintable(relation), byUser ? "by user" : "by relation", qPrintable(question),
-                     qPrintable(m_forms->statements.join(QStringLiteral("; "))));
-            qWarning("before: %s\nafter: %s", qPrintable(sortedList(before).join(QStringLiteral(", "))),
-                     qPrintable(actual.join(QStringLiteral(", "))));
-            QCOMPARE(actual, expected);
+        if (after != model) {
+            report();
+            QCOMPARE(after, model);
         }
     }
     qInfo("model check: %d commands acted on the catalogue", acted);

@@ -48,7 +48,8 @@ QStringList described(const Rows &rows)
     QStringList out;
     for (const Row &r : rows)
         out << r.user + QLatin1Char(' ') + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
-                   + (r.grantor.isEmpty() ? QString() : QStringLiteral(" by ") + r.grantor);
+                   + (r.grantor.isEmpty() ? QString() : QStringLiteral(" by ") + r.grantor)
+                   + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     return out;
 }
 
@@ -131,6 +132,16 @@ void TestPlans::plans_data()
         << "toggle BOSS T S" << QStringList{"BOSS T S ALICE go", "BOSS T S CAROL", "WORKER T S BOSS"} << "!ALICE"
         << QStringList{"REVOKE SELECT ON T FROM BOSS"} << QStringList{}
         << QStringList{"BOSS SELECT on T by CAROL"};
+    QTest::newRow("a grantee keeps the privilege but not its grant option")
+        << "toggle BOSS PARTS S" << QStringList{"BOSS PARTS S SYSDBA go", "WORKER PARTS S BOSS go", "WORKER PARTS S SYSDBA"}
+        << "SYSDBA" << QStringList{"REVOKE SELECT ON PARTS FROM BOSS"}
+        << QStringList{"WORKER SELECT on PARTS by BOSS (grant option)"} << QStringList{};
+    QTest::newRow("copy to several users, the owner among them: revokes first")
+        << "copyToUsers FRED T ALICE,SYSDBA"
+        << QStringList{"SYSDBA T S SYSDBA go", "SYSDBA T U SYSDBA go", "FRED T U/NAME SYSDBA"} << "SYSDBA"
+        << QStringList{"REVOKE SELECT ON T FROM SYSDBA", "REVOKE UPDATE ON T FROM SYSDBA",
+                       "GRANT UPDATE (NAME) ON T TO ALICE", "GRANT UPDATE (NAME) ON T TO SYSDBA"}
+        << QStringList{"FRED UPDATE (NAME) on T by SYSDBA"} << QStringList{};
     QTest::newRow("revoke with no onward grants") << "toggle FRED T S" << QStringList{"FRED T S SYSDBA"} << "SYSDBA"
                                                   << QStringList{"REVOKE SELECT ON T FROM FRED"} << QStringList{}
                                                   << QStringList{};
@@ -155,7 +166,7 @@ void TestPlans::plans_data()
         << QStringList{"ALICE T U/NAME SYSDBA", "ALICE T S SYSDBA", "BOB T U SYSDBA", "BOB T U/NAME SYSDBA",
                        "BOB T R SYSDBA"}
         << "SYSDBA"
-        << QStringList{"GRANT SELECT ON T TO BOB", "REVOKE UPDATE ON T FROM BOB", "GRANT UPDATE (NAME) ON T TO BOB",
+        << QStringList{"REVOKE UPDATE ON T FROM BOB", "GRANT SELECT ON T TO BOB", "GRANT UPDATE (NAME) ON T TO BOB",
                        "GRANT SELECT ON T TO PUBLIC", "GRANT UPDATE (NAME) ON T TO PUBLIC"}
         << QStringList{} << QStringList{};
     QTest::newRow("copy to a relation that lacks the update's column")
@@ -179,6 +190,10 @@ void TestPlans::plans_data()
         << QStringList{"GRANT SELECT ON T TO newboss WITH GRANT OPTION", "GRANT REFERENCES (ID) ON T TO newboss",
                        "REVOKE ALL ON T FROM BOSS", "GRANT SELECT ON T TO W3", "GRANT SELECT ON T TO WORKER WITH GRANT OPTION"}
         << QStringList{"W3 SELECT on T by WORKER", "WORKER SELECT on T by BOSS"} << QStringList{};
+    QTest::newRow("rename onto a name that holds the pair only from the old user")
+        << "rename BOSS carol" << QStringList{"BOSS PARTS S SYSDBA go", "CAROL PARTS S BOSS"} << "SYSDBA"
+        << QStringList{"GRANT SELECT ON PARTS TO carol WITH GRANT OPTION", "REVOKE ALL ON PARTS FROM BOSS"}
+        << QStringList{} << QStringList{};
     QTest::newRow("rename skips what the new name holds, moves a procedure")
         << "rename O N" << QStringList{"O p:P X SYSDBA", "O T S BOSS", "N T S SYSDBA"} << "SYSDBA"
         << QStringList{"GRANT EXECUTE ON PROCEDURE P TO N", "REVOKE EXECUTE ON PROCEDURE P FROM O",
