@@ -105,14 +105,13 @@ private:
 const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                   isc_tpb_rec_version, isc_tpb_nowait};
 
-QString decodeColumn(const unsigned char *buffer, IMessageMetadata *meta, unsigned i,
-                     ThrowStatusWrapper *st)
+QString decodeColumn(const unsigned char *buffer, const OutputColumn &column)
 {
-    if (meta->isNullable(st, i) && *reinterpret_cast<const short *>(buffer + meta->getNullOffset(st, i)))
+    if (column.nullable && *reinterpret_cast<const short *>(buffer + column.nullOffset))
         return {};
-    const unsigned char *data = buffer + meta->getOffset(st, i);
-    const unsigned length = meta->getLength(st, i);
-    switch (meta->getType(st, i) & ~1u) {
+    const unsigned char *data = buffer + column.offset;
+    const unsigned length = column.length;
+    switch (column.type & ~1u) {
     case SQL_TEXT: {
         unsigned n = length;
         while (n > 0 && data[n - 1] == ' ')
@@ -161,6 +160,10 @@ PreparedStatement::~PreparedStatement()
 
 void PreparedStatement::release()
 {
+    if (m_output) {
+        m_output->release();
+        m_output = nullptr;
+    }
     if (!m_statement)
         return;
     try {
@@ -214,19 +217,29 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
             }
         }
 
-        const Released<IMessageMetadata> outMeta(m_statement->getOutputMetadata(st.get()));
-        const unsigned columns = outMeta->getCount(st.get());
-        for (unsigned i = 0; i < columns; ++i)
-            result.columns << QString::fromUtf8(outMeta->getAlias(st.get(), i));
-        std::vector<unsigned char> row(outMeta->getMessageLength(st.get()));
+        // The result's layout is the same at every run: read once per preparation.
+        if (!m_output) {
+            m_output = m_statement->getOutputMetadata(st.get());
+            const unsigned count = m_output->getCount(st.get());
+            for (unsigned i = 0; i < count; ++i) {
+                m_columnNames << QString::fromUtf8(m_output->getAlias(st.get(), i));
+                m_layout.push_back({m_output->getOffset(st.get(), i), m_output->getNullOffset(st.get(), i),
+                                    m_output->getType(st.get(), i) & ~1u, m_output->getLength(st.get(), i),
+                                    m_output->isNullable(st.get(), i)});
+            }
+            m_rowLength = m_output->getMessageLength(st.get());
+        }
+        result.columns = m_columnNames;
+        const int columns = int(m_layout.size());
+        std::vector<unsigned char> row(m_rowLength);
 
         Released<IResultSet> cursor(m_statement->openCursor(
             st.get(), m_connection->readTransaction(), inMeta.get(),
-            inBuffer.empty() ? nullptr : inBuffer.data(), outMeta.get(), 0));
+            inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
         while (cursor->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
-            Row values(static_cast<int>(columns));
-            for (unsigned i = 0; i < columns; ++i)
-                values[int(i)] = decodeColumn(row.data(), outMeta.get(), i, st.get());
+            Row values(columns);
+            for (int i = 0; i < columns; ++i)
+                values[i] = decodeColumn(row.data(), m_layout[size_t(i)]);
             result.rows.push_back(std::move(values));
         }
         cursor->close(st.get()); // releases the cursor on success

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace Firebird {
+class IMessageMetadata;
 class IAttachment;
 class ITransaction;
 class IStatement;
@@ -24,6 +25,16 @@ struct ResultSet
 };
 
 class Connection;
+
+// Where a column of a result row lies in the fetched message.
+struct OutputColumn
+{
+    unsigned offset;
+    unsigned nullOffset;
+    unsigned type; // without the nullable bit
+    unsigned length;
+    bool nullable;
+};
 
 // A statement compiled once on the server and run again and again. It lives no longer than
 // the attachment it was prepared on: closing the connection frees it.
@@ -50,6 +61,10 @@ private:
 
     Connection *m_connection;
     Firebird::IStatement *m_statement;
+    Firebird::IMessageMetadata *m_output = nullptr;
+    QStringList m_columnNames;
+    std::vector<OutputColumn> m_layout;
+    unsigned m_rowLength = 0;
 };
 
 // The one connection of the program, over Firebird's own client interface.

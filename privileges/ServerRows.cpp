@@ -60,19 +60,30 @@ platform::PreparedStatement *ServerRows::statement(const QString &key, const QSt
     return it.value().get();
 }
 
+QString ServerRows::onRelationSql()
+{
+    return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
+           + rowCondition(QStringLiteral("P"));
+}
+
 Rows ServerRows::onRelation(const QString &relation)
 {
-    static const QString sql = QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
-                               + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
-                               + rowCondition(QStringLiteral("P"));
+    static const QString sql = onRelationSql();
     return toRows(statement(QStringLiteral("onRelation"), sql)->run({relation}));
 }
 
 Rows ServerRows::onRelationsOf(const QString &user)
 {
-    // The relations first, through the index on the grantee; then their rows, through the
-    // index on the relation.
-    static const QString sql =
+    static const QString sql = onRelationsOfSql();
+    return toRows(statement(QStringLiteral("onRelationsOf"), sql)->run({user}));
+}
+
+// The relations first, through the index on the grantee; then their rows, through the index
+// on the relation.
+QString ServerRows::onRelationsOfSql()
+{
+    return
         QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
         + QStringLiteral(" FROM (SELECT DISTINCT H.RDB$RELATION_NAME, H.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES H "
                          "WHERE H.RDB$USER = ? AND H.RDB$USER_TYPE IN (%1, %2) AND H.RDB$OBJECT_TYPE IN (%3, %4)) Q "
@@ -83,14 +94,17 @@ Rows ServerRows::onRelationsOf(const QString &user)
               .arg(int(catalogue::ObjectType::Relation))
               .arg(int(catalogue::ObjectType::Procedure))
         + rowCondition(QStringLiteral("P"));
-    return toRows(statement(QStringLiteral("onRelationsOf"), sql)->run({user}));
+}
+
+QString ServerRows::loginSql()
+{
+    return QStringLiteral("SELECT CURRENT_USER, (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R "
+                          "WHERE R.RDB$RELATION_NAME = 'RDB$DATABASE') FROM RDB$DATABASE");
 }
 
 Login ServerRows::login()
 {
-    static const QString sql = QStringLiteral(
-        "SELECT CURRENT_USER, (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R "
-        "WHERE R.RDB$RELATION_NAME = 'RDB$DATABASE') FROM RDB$DATABASE");
+    static const QString sql = loginSql();
     const platform::ResultSet result = statement(QStringLiteral("login"), sql)->run({});
     Login login;
     if (!result.rows.empty()) {

@@ -33,6 +33,11 @@ public:
     bool holdsAnything(const QString &name);
     QStringList columnsOf(const QString &relation);
 
+    // The texts, for measuring them beside the commands.
+    static QString onRelationSql();
+    static QString onRelationsOfSql();
+    static QString loginSql();
+
 private:
     platform::PreparedStatement *statement(const QString &key, const QString &sql);
 
