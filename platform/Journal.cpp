@@ -79,8 +79,11 @@ QString Journal::path()
     return QDir::cleanPath(base + QStringLiteral("/kelvaron/journal.log"));
 }
 
+// The lines of a command in one transaction are gathered and appended together when it ends:
+// one write for a command of a thousand statements, and never half a command in the file.
 void Journal::begin(const QString &alias, const QString &login, const QString &caption)
 {
+    m_gathering = true;
     append({alias, login, QStringLiteral("begin ") + caption});
 }
 
@@ -92,11 +95,13 @@ void Journal::statement(const QString &alias, const QString &login, const QStrin
 
 void Journal::commit(const QString &alias, const QString &login)
 {
+    m_gathering = false;
     append({alias, login, QStringLiteral("commit")});
 }
 
 void Journal::rollback(const QString &alias, const QString &login)
 {
+    m_gathering = false;
     append({alias, login, QStringLiteral("rollback")});
 }
 
@@ -106,8 +111,12 @@ void Journal::append(const QStringList &fields)
         QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))};
     for (const QString &field : fields)
         line << escaped(field);
+    m_pending += (line.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();
+    if (m_gathering)
+        return;
     const QString file = path();
-    const QString reason = write(file, (line.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+    const QString reason = write(file, m_pending);
+    m_pending.clear();
     if (reason.isEmpty() || m_warned)
         return;
     m_warned = true;
@@ -128,7 +137,8 @@ QString Journal::write(const QString &file, const QByteArray &line)
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemReason(errno);
-    // One write per line: appends from two running programs never interleave inside a line.
+    // One write per line or gathered command: appends from two running programs never
+    // interleave inside it.
     ssize_t written;
     do {
         written = ::write(fd, line.constData(), size_t(line.size()));

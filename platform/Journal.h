@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -34,6 +35,8 @@ private:
     static QString write(const QString &file, const QByteArray &line);
 
     bool m_warned = false;
+    bool m_gathering = false;
+    QByteArray m_pending;
 };
 
 } // namespace platform

@@ -158,8 +158,9 @@ void TestJournal::escaping()
     Journal &journal = Journal::instance();
     journal.statement(field, field, field, field);
     journal.begin(field, field, field);
+    journal.commit(field, field);
     const QStringList lines = readLines(Journal::path());
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].split(QLatin1Char('\t')).mid(1), QStringList({written, written, written, written}));
     QCOMPARE(lines[1].split(QLatin1Char('\t')).mid(1),
              QStringList({written, written, QStringLiteral("begin ") + written}));
