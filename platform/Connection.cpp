@@ -232,15 +232,27 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
         result.columns = m_columnNames;
         const int columns = int(m_layout.size());
         std::vector<unsigned char> row(m_rowLength);
+        std::vector<unsigned char> previous;
 
         Released<IResultSet> cursor(m_statement->openCursor(
             st.get(), m_connection->readTransaction(), inMeta.get(),
             inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
         while (cursor->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
             Row values(columns);
-            for (int i = 0; i < columns; ++i)
-                values[i] = decodeColumn(row.data(), m_layout[size_t(i)]);
+            for (int i = 0; i < columns; ++i) {
+                const OutputColumn &column = m_layout[size_t(i)];
+                // Names repeat from row to row (the relation of a run of privilege rows, its
+                // grantor): the same bytes share the string already made.
+                const bool same = !previous.empty()
+                                  && std::memcmp(row.data() + column.offset, previous.data() + column.offset,
+                                                 column.length) == 0
+                                  && (!column.nullable
+                                      || std::memcmp(row.data() + column.nullOffset,
+                                                     previous.data() + column.nullOffset, sizeof(short)) == 0);
+                values[i] = same ? result.rows.back()[i] : decodeColumn(row.data(), column);
+            }
             result.rows.push_back(std::move(values));
+            previous = row;
         }
         cursor->close(st.get()); // releases the cursor on success
         cursor.forget();

@@ -251,6 +251,22 @@ double RawSql::select(const QString &sql, const QStringList &parameters, int tim
     }
 }
 
+double RawSql::selectOnce(const QString &sql, const QStringList &parameters)
+{
+    try {
+        QStringList names;
+        const QString serverText = platform::parseParameters(sql, &names);
+        IStatement *statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0,
+                                                            serverText.toUtf8().constData(), SQL_DIALECT_V6,
+                                                            IStatement::PREPARE_PREFETCH_METADATA);
+        const double ms = timed([&] { m_fetched = m_impl->fetchAll(statement, parameters); });
+        statement->free(&m_impl->st);
+        return ms;
+    } catch (const FbException &e) {
+        fail(e, qPrintable(sql));
+    }
+}
+
 double RawSql::statements(const QStringList &statements)
 {
     try {

@@ -43,6 +43,9 @@ public:
     // Milliseconds per opening and full fetch (the median of `times`), parameters (":Name") as
     // text.
     double select(const QString &sql, const QStringList &parameters = {}, int times = 20);
+    // Milliseconds of the first opening and full fetch after preparing: the pages it reads are
+    // as cold as they were for the program's own first reading.
+    double selectOnce(const QString &sql, const QStringList &parameters = {});
     // Milliseconds for the statements in one write transaction with its commit.
     double statements(const QStringList &statements);
     long fetched() const { return m_fetched; }

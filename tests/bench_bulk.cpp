@@ -119,19 +119,19 @@ int main(int argc, char *argv[])
         // then sends the same statements in one transaction, then re-reads the display.
         double rawMs = 0;
         for (const Read &read : reads())
-            rawMs += raw.select(read.sql, read.parameters, 1);
+            rawMs += raw.selectOnce(read.sql, read.parameters);
         rawMs += raw.statements(forms.statements);
         if (reopensUsers)
-            rawMs += raw.select(text(catalogue::userListSql()), {}, 1);
+            rawMs += raw.selectOnce(text(catalogue::userListSql()));
         if (reopensMaster)
-            rawMs += raw.select(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()), {}, 1);
+            rawMs += raw.selectOnce(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
         // A relation list read again brings the procedures with it, for telling them apart.
         if (reopensMaster && !byUser)
-            rawMs += raw.select(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS "
+            rawMs += raw.selectOnce(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS "
                                                "NULL ORDER BY RDB$PROCEDURE_NAME"),
-                                {}, 1);
-        rawMs += raw.select(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
-                            {testing::current(form->MasterQuery)}, 1);
+                                {});
+        rawMs += raw.selectOnce(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
+                            {testing::current(form->MasterQuery)});
         table.add(operation + (byUser ? QStringLiteral(", By User") : QStringLiteral(", By Relation")), program,
                   rawMs, QStringLiteral("%1 statements").arg(forms.statements.size()), 1.3 * rawMs);
         if (!forms.ui.boxes.isEmpty())
