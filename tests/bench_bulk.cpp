@@ -15,6 +15,7 @@
 #include "support/Support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,15 +51,23 @@ Read onRelationsOf(const QString &user)
     return {plans::ServerRows::onRelationsOfSql(), {user}};
 }
 
+// The command's clock, and when the copy dialog came up and went: the time the user spends in
+// the dialog is not the command's.
+QElapsedTimer commandClock;
+double dialogShownAt = -1;
+double dialogClosedAt = -1;
+
 // The copy dialog answered with the given entries.
 void chooseInCopyDialog(testing::Forms &forms, const QStringList &targets)
 {
     forms.ui.onModal = [targets](QDialog *dialog) {
         if (dialog != CopyForm)
             return int(QDialog::Accepted);
+        dialogShownAt = commandClock.nsecsElapsed() / 1e6;
         for (int i = 0; i < CopyForm->CopyList->count(); ++i)
             CopyForm->CopyList->item(i)->setSelected(targets.contains(CopyForm->CopyList->item(i)->text()));
         CopyForm->OKButton->click();
+        dialogClosedAt = commandClock.nsecsElapsed() / 1e6;
         return CopyForm->result();
     };
 }
@@ -113,8 +122,20 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents();
         forms.statements.clear();
         forms.ui.boxes.clear();
-        const double program = bench::timed(command);
+        dialogShownAt = dialogClosedAt = -1;
+        commandClock.start();
+        command();
+        const double total = commandClock.nsecsElapsed() / 1e6;
+        const double program = dialogClosedAt < 0 ? total : total - dialogClosedAt;
         QCoreApplication::processEvents();
+        if (dialogShownAt >= 0) {
+            // Filling the dialog: its names walked from the list on screen, beside reading them.
+            const bool users = forms.statements.isEmpty() || operation.contains(QStringLiteral("users"));
+            const double names = raw.selectOnce(text(users ? catalogue::userListSql() : catalogue::relationListSql()));
+            table.add(QStringLiteral("filling the copy dialog (") + operation + (byUser ? QStringLiteral("), By User")
+                                                                                         : QStringLiteral("), By Relation")),
+                      dialogShownAt, names, QStringLiteral("reading its names"), 1.5 * names);
+        }
         // The raw client reads what the plan read, on its copy as it was before the command,
         // then sends the same statements in one transaction, then re-reads the display.
         double rawMs = 0;
