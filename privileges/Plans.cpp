@@ -204,32 +204,20 @@ public:
     }
 
     // Grants a pair the holder lacks, or lacks with the grant option when the row asks for it.
-    void grant(Row row, NameKind userKind = NameKind::Catalogue)
+    void grant(const Row &row)
     {
         if (holdsPair(row) && (!row.grantOption || holdsWithGrantOption(row)))
             return;
-        row.grantor = m_login.name;
-        Step step;
-        step.kind = Step::Grant;
-        step.row = row;
-        step.sql = grantSql(row, userKind);
-        add(step);
+        sendGrant(row, row.user, NameKind::Catalogue);
     }
 
     // A grant to a name as the user typed it; row holds the name as the server stores it.
     // force: granted even when the name holds the pair.
-    void grantTyped(Row row, const QString &typed, bool force = false)
+    void grantTyped(const Row &row, const QString &typed, bool force = false)
     {
         if (!force && holdsPair(row))
             return;
-        row.grantor = m_login.name;
-        Row sent = row;
-        sent.user = typed;
-        Step step;
-        step.kind = Step::Grant;
-        step.row = row;
-        step.sql = grantSql(sent, NameKind::Typed);
-        add(step);
+        sendGrant(row, typed, NameKind::Typed);
     }
 
     // Revokes every row on the object the predicate picks, the whole relation's rows first.
@@ -291,6 +279,19 @@ public:
     const Rows &granted() const { return m_granted; }
 
 private:
+    // The grant step, by the login, naming the grantee as given.
+    void sendGrant(Row row, const QString &grantee, NameKind kind)
+    {
+        row.grantor = m_login.name;
+        Row sent = row;
+        sent.user = grantee;
+        Step step;
+        step.kind = Step::Grant;
+        step.row = row;
+        step.sql = grantSql(sent, kind);
+        add(step);
+    }
+
     void add(const Step &step)
     {
         applyStep(m_objects[objectKey(step.row.relation, step.row.procedure)], step);

@@ -236,22 +236,17 @@ RawSql::~RawSql() = default;
 
 double RawSql::select(const QString &sql, const QStringList &parameters, int times)
 {
-    try {
-        QStringList names;
-        const QString serverText = platform::parseParameters(sql, &names);
-        IStatement *statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0,
-                                                            serverText.toUtf8().constData(), SQL_DIALECT_V6,
-                                                            IStatement::PREPARE_PREFETCH_METADATA);
-        m_impl->fetchAll(statement, parameters); // warm the cache as the program's first opening does
-        const double ms = millisecondsPer(times, [&] { m_fetched = m_impl->fetchAll(statement, parameters); });
-        statement->free(&m_impl->st);
-        return ms;
-    } catch (const FbException &e) {
-        fail(e, qPrintable(sql));
-    }
+    return timeFetch(sql, parameters, times, true);
 }
 
 double RawSql::selectOnce(const QString &sql, const QStringList &parameters)
+{
+    return timeFetch(sql, parameters, 1, false);
+}
+
+// Prepares the statement, warms the cache first when asked (as the program's first opening
+// does), and answers the median milliseconds of `times` openings and full fetches.
+double RawSql::timeFetch(const QString &sql, const QStringList &parameters, int times, bool warm)
 {
     try {
         QStringList names;
@@ -259,7 +254,9 @@ double RawSql::selectOnce(const QString &sql, const QStringList &parameters)
         IStatement *statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0,
                                                             serverText.toUtf8().constData(), SQL_DIALECT_V6,
                                                             IStatement::PREPARE_PREFETCH_METADATA);
-        const double ms = timed([&] { m_fetched = m_impl->fetchAll(statement, parameters); });
+        if (warm)
+            m_impl->fetchAll(statement, parameters);
+        const double ms = millisecondsPer(times, [&] { m_fetched = m_impl->fetchAll(statement, parameters); });
         statement->free(&m_impl->st);
         return ms;
     } catch (const FbException &e) {

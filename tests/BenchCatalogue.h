@@ -51,6 +51,7 @@ public:
     long fetched() const { return m_fetched; }
 
 private:
+    double timeFetch(const QString &sql, const QStringList &parameters, int times, bool warm);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     long m_fetched = 0;
