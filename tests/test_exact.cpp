@@ -4,11 +4,13 @@
 
 #include "forms/CopyPriv.h"
 #include "forms/PrivEdit.h"
+#include "platform/Application.h"
 #include "platform/Journal.h"
 #include "support/Support.h"
 
 #include <QFile>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -146,6 +148,7 @@ private slots:
     void togglePairs();
     void updateColumnsNotCopied();
     void longCommandProgressAndCancel();
+    void realProgressDialog();
     void modelCheck();
     void journalOfChanges();
 
@@ -469,6 +472,35 @@ void TestExact::longCommandProgressAndCancel()
     QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("COPY1")).size(), 60);
 }
 
+// The real progress dialog: none for a moment, then modal, with its caption, label and Cancel.
+void TestExact::realProgressDialog()
+{
+    platform::Ui real;
+    auto findDialog = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+                return d;
+        }
+        return static_cast<QProgressDialog *>(nullptr);
+    };
+    QVERIFY(real.progress(0, 150));
+    QVERIFY(!findDialog());
+    QTest::qWait(550);
+    QVERIFY(real.progress(1, 150));
+    QProgressDialog *dialog = findDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Kelvaron"));
+    QCOMPARE(dialog->labelText(), QStringLiteral("Sending statement 2 of 150\u2026"));
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QPushButton *cancel = dialog->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    QVERIFY(!real.progress(2, 150));
+    real.endProgress();
+    QVERIFY(!findDialog());
+}
+
 // Random commands through the real window on a small catalogue. After each, every grantee's
 // pairs, and whether each is held with the grant option, equal a model that applies what the
 // command names and, after a Yes, removes exactly what the question listed (rename gives it
@@ -483,18 +515,23 @@ void TestExact::modelCheck()
                              : 300;
     qInfo("model check: KELVARON_SEED=%u, %d commands", seed, commands);
     QRandomGenerator random(seed);
-    {
+    // The owner and PUBLIC aside, a user who gave on with the grant option, a column-limited
+    // UPDATE, REFERENCES, a procedure held by a role, a delimited lower-case user. Given again
+    // whenever the walk has taken nearly everything away.
+    auto seedCatalogue = [&] {
         testing::Check sysdba(m_db);
         for (const char *s : {"GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION",
                               "GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION",
                               "GRANT REFERENCES (ID) ON ORDERS TO ALICE", "GRANT EXECUTE ON PROCEDURE GET_ONE TO MANAGER",
-                              "GRANT SELECT ON V_ORDERS TO PUBLIC", "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"})
+                              "GRANT SELECT ON V_ORDERS TO PUBLIC", "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION",
+                              "GRANT SELECT, DELETE ON CUSTOMER TO FRED", "GRANT SELECT ON PARTS TO \"fred\""})
             sysdba.execute(QLatin1String(s));
         testing::Check boss(m_db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
         boss.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO \"fred\""));
         testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
-    }
+    };
+    seedCatalogue();
     const QMap<QString, QStringList> columns{{"CUSTOMER", {"ID", "NAME"}},
                                              {"ORDERS", {"ID", "CUSTOMER_ID"}},
                                              {"PARTS", {"ID"}},
@@ -504,6 +541,11 @@ void TestExact::modelCheck()
     int fresh = 0;
     int acted = 0;
     for (int n = 0; n < commands; ++n) {
+        int others = 0;
+        for (const QString &p : options(m_db).keys())
+            others += p.startsWith(QStringLiteral("SYSDBA ")) ? 0 : 1;
+        if (others < 8)
+            seedCatalogue();
         const bool byUser = random.bounded(2) == 0;
         (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
         for (platform::Query *list : {KelvaronForm->MasterQuery, KelvaronForm->DetailQuery}) {
