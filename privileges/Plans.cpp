@@ -278,6 +278,27 @@ public:
     // What the plan itself granted, whoever holds it.
     const Rows &granted() const { return m_granted; }
 
+    // What the plan would leave missing that it did not name, on the objects its revokes
+    // reached: rows held before, and rows the plan granted itself and then lost to one of its
+    // own revokes.
+    Rows lostOnRevoked(const Rows &before, const Rows &named) const
+    {
+        auto reached = [&](const Row &r) { return m_revoked.contains(objectKey(r.relation, r.procedure)); };
+        Rows intended;
+        for (const Rows *rows : {&before, &m_granted}) {
+            for (const Row &r : *rows) {
+                if (reached(r))
+                    intended.push_back(r);
+            }
+        }
+        Rows after;
+        for (const QString &key : m_revoked) {
+            const Rows &rows = m_objects.value(key);
+            after.insert(after.end(), rows.begin(), rows.end());
+        }
+        return lost(intended, after, named);
+    }
+
 private:
     // The grant step, by the login, naming the grantee as given.
     void sendGrant(Row row, const QString &grantee, NameKind kind)
@@ -298,12 +319,15 @@ private:
         m_plan.steps.push_back(step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);
+        else
+            m_revoked.insert(objectKey(step.row.relation, step.row.procedure));
     }
 
     QHash<QString, Rows> m_objects;
     Login m_login;
     Plan m_plan;
     Rows m_granted;
+    QSet<QString> m_revoked; // the objects a revoke of the plan reached
 };
 
 Rows sorted(Rows rows)
@@ -394,11 +418,10 @@ void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets,
 
 // Whatever the plan would leave missing that it did not name: rows held before, and rows the
 // plan granted itself and then lost to one of its own revokes.
+// Only an object a revoke reached can lose anything: the rest is not looked at.
 void finish(Builder &b, const Rows &before, const Rows &named)
 {
-    Rows intended = before;
-    intended.insert(intended.end(), b.granted().begin(), b.granted().end());
-    b.plan().onward = lost(intended, b.state(), named);
+    b.plan().onward = b.lostOnRevoked(before, named);
 }
 
 // The kind each user or role name holds its rows as.
@@ -725,9 +748,7 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
             b.revokeEverything(oldName, first.relation, first.procedure);
         i = end;
     }
-    Rows intended = rows;
-    intended.insert(intended.end(), b.granted().begin(), b.granted().end());
-    const Rows onward = lost(intended, b.state(), named);
+    const Rows onward = b.lostOnRevoked(rows, named);
     // What went with the old user's rows is given back, by the login, as each grantee held it.
     for (const Row &r : onward)
         b.grant(r);

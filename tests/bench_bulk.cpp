@@ -67,10 +67,21 @@ void chooseInCopyDialog(testing::Forms &forms, const QStringList &targets)
         for (int i = 0; i < CopyForm->CopyList->count(); ++i)
             CopyForm->CopyList->item(i)->setSelected(targets.contains(CopyForm->CopyList->item(i)->text()));
         CopyForm->OKButton->click();
-        dialogClosedAt = commandClock.nsecsElapsed() / 1e6;
         return CopyForm->result();
     };
 }
+
+// The dialog has gone once it is hidden: from then on the time is the command's.
+class DialogClosed : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            dialogClosedAt = commandClock.nsecsElapsed() / 1e6;
+        return false;
+    }
+};
 
 QStringList numbered(const QString &prefix, int first, int count)
 {
@@ -99,6 +110,8 @@ int main(int argc, char *argv[])
     testing::Forms forms;
     forms.show();
     forms.choose(QStringLiteral("BENCH"));
+    DialogClosed dialogClosed;
+    CopyForm->installEventFilter(&dialogClosed);
     TKelvaronForm *form = KelvaronForm;
     bench::RawSql raw(rawDb);
     forms.ui.answers.clear();
