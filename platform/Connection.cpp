@@ -225,7 +225,7 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
                 m_columnNames << QString::fromUtf8(m_output->getAlias(st.get(), i));
                 m_layout.push_back({m_output->getOffset(st.get(), i), m_output->getNullOffset(st.get(), i),
                                     m_output->getType(st.get(), i) & ~1u, m_output->getLength(st.get(), i),
-                                    m_output->isNullable(st.get(), i)});
+                                    m_output->isNullable(st.get(), i) != 0});
             }
             m_rowLength = m_output->getMessageLength(st.get());
         }
@@ -420,27 +420,12 @@ std::unique_ptr<PreparedStatement> Connection::prepare(const QString &sql)
     });
 }
 
+// A statement alone is a write transaction of one statement.
 void Connection::execute(const QString &sql)
 {
-    if (!connected())
-        throw EngineError(QStringLiteral("Database is not connected"));
-    watched([&] {
-        Status st;
-        ITransaction *transaction = m_attachment->startTransaction(st.get(), 0, nullptr);
-        try {
-            m_attachment->execute(st.get(), transaction, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
-                                  nullptr, nullptr, nullptr, nullptr);
-            transaction->commit(st.get());
-        } catch (...) {
-            try {
-                Status rollbackStatus;
-                transaction->rollback(rollbackStatus.get());
-            } catch (const FbException &) {
-                transaction->release();
-            }
-            throw;
-        }
-    });
+    WriteTransaction transaction(this);
+    transaction.execute(sql);
+    transaction.commit();
 }
 
 // ---- WriteTransaction ---------------------------------------------------------------------

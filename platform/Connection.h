@@ -94,8 +94,8 @@ public:
     bool lost() const { return m_lost; }
 
     [[nodiscard]] std::unique_ptr<PreparedStatement> prepare(const QString &sql);
-    // Runs one statement in a transaction of its own and commits it at once. A failed commit
-    // is a failed statement; a warning is not a failure.
+    // Runs one statement in a write transaction of its own and commits it at once. A failed
+    // commit is a failed statement; a warning is not a failure.
     void execute(const QString &sql);
 
     Firebird::ITransaction *readTransaction() const { return m_readTransaction; }

@@ -122,11 +122,9 @@ ResultSet Query::fetch()
 
 void Query::execSql()
 {
-    if (m_sql.isEmpty())
-        throw EngineError(QStringLiteral("No SQL statement available"));
-    const QString statement = m_sql.join(QLatin1Char('\n'));
-    emit executing(statement);
-    m_connection->execute(statement);
+    WriteTransaction transaction(m_connection);
+    execSql(transaction);
+    transaction.commit();
 }
 
 QString Query::execSql(WriteTransaction &transaction)

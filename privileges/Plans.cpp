@@ -15,9 +15,13 @@ const QString kCodeOrder = QStringLiteral("SUIDRX");
 
 // Users and roles are named bare in a statement and reached alike; procedures, triggers and
 // views that hold rights are told apart by their kind.
+bool plain(GranteeKind kind)
+{
+    return kind == GranteeKind::User || kind == GranteeKind::Role;
+}
+
 bool sameHolderKind(GranteeKind a, GranteeKind b)
 {
-    auto plain = [](GranteeKind k) { return k == GranteeKind::User || k == GranteeKind::Role; };
     return a == b || (plain(a) && plain(b));
 }
 
@@ -29,7 +33,7 @@ bool sameObject(const Row &a, const Row &b)
 // A row held by the user or role of that name (not by a procedure, trigger or view so named).
 bool heldBy(const Row &r, const QString &user)
 {
-    return r.user == user && (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role);
+    return r.user == user && plain(r.userKind);
 }
 
 bool sameHolder(const Row &a, const Row &b)
@@ -159,8 +163,7 @@ QString objectKey(const QString &relation, bool procedure)
 
 QString pairKey(const Row &r)
 {
-    const bool plain = r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role;
-    return r.user + QLatin1Char('\x01') + (plain ? QStringLiteral("p") : QString::number(int(r.userKind)))
+    return r.user + QLatin1Char('\x01') + (plain(r.userKind) ? QStringLiteral("p") : QString::number(int(r.userKind)))
            + QLatin1Char('\x01') + objectKey(r.relation, r.procedure) + r.code + QLatin1Char('\x01') + r.column;
 }
 
@@ -364,15 +367,6 @@ Row pair(const QString &user, GranteeKind kind, const QString &relation, bool pr
     return r;
 }
 
-GranteeKind kindOf(const Rows &rows, const QString &user)
-{
-    for (const Row &r : rows) {
-        if (r.user == user && (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role))
-            return r.userKind;
-    }
-    return GranteeKind::User;
-}
-
 // The pairs of the target on the relation become those of the source (codes given). A code in
 // skipped is left as it is.
 // On one relation, the pairs of each target become those of the source (codes given; a code in
@@ -429,7 +423,7 @@ QHash<QString, GranteeKind> kindsOf(const Rows &rows)
 {
     QHash<QString, GranteeKind> kinds;
     for (const Row &r : rows) {
-        if (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role)
+        if (plain(r.userKind) && !kinds.contains(r.user))
             kinds.insert(r.user, r.userKind);
     }
     return kinds;
@@ -441,7 +435,7 @@ std::vector<Rows> objectsHeld(const QHash<QString, Rows> &groups, const QStringL
     std::vector<Rows> held;
     for (const Rows &group : groups) {
         const bool any = std::any_of(group.begin(), group.end(), [&](const Row &r) {
-            return (r.userKind == GranteeKind::User || r.userKind == GranteeKind::Role) && users.contains(r.user)
+            return plain(r.userKind) && users.contains(r.user)
                    && copiedCodes(r.procedure).contains(r.code);
         });
         if (any)
@@ -566,7 +560,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
             bool procedure, QChar code, const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    const Row wanted = pair(user, kindOf(rowsOnRelation, user), relation, procedure, code, {});
+    const Row wanted = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, procedure, code, {});
     auto picks = [&](const Row &r) {
         return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == code;
     };
@@ -641,7 +635,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             limitedColumns << p.column;
     }
     Rows named;
-    const GranteeKind kind = kindOf(rows, user);
+    const GranteeKind kind = kindsOf(rows).value(user, GranteeKind::User);
     for (const TargetRelation &target : targets) {
         QString skipped;
         // An UPDATE limited to columns the target lacks cannot be copied; the target's own

@@ -26,20 +26,8 @@ namespace {
 
 // Every (grantee, relation, privilege, column) pair outside the system relations, as
 // "GRANTEE RELATION CODE[/COLUMN]".
-QSet<QString> pairs(const QString &database)
-{
-    testing::Check check(database);
-    QSet<QString> out;
-    for (const QString &line : check.rows(QStringLiteral(
-             "SELECT TRIM(P.RDB$USER) || ' ' || TRIM(P.RDB$RELATION_NAME) || ' ' || TRIM(P.RDB$PRIVILEGE) || "
-             "COALESCE('/' || TRIM(P.RDB$FIELD_NAME), '') FROM RDB$USER_PRIVILEGES P "
-             "WHERE P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS S "
-             "WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)")))
-        out.insert(line);
-    return out;
-}
-
-// The same pairs, each with whether any of its rows carries the grant option.
+// Every (grantee, relation, privilege, column) pair outside the system relations, as
+// "GRANTEE RELATION CODE[/COLUMN]", with whether any of its rows carries the grant option.
 QMap<QString, bool> options(const QString &database)
 {
     testing::Check check(database);
@@ -53,6 +41,14 @@ QMap<QString, bool> options(const QString &database)
     return out;
 }
 
+// Every (grantee, relation, privilege, column) pair outside the system relations, as
+// "GRANTEE RELATION CODE[/COLUMN]".
+QSet<QString> pairs(const QString &database)
+{
+    const QList<QString> keys = options(database).keys();
+    return QSet<QString>(keys.begin(), keys.end());
+}
+
 QString keywordCode(const QString &keyword)
 {
     static const QMap<QString, QString> codes{{"SELECT", "S"}, {"UPDATE", "U"}, {"INSERT", "I"},
@@ -62,7 +58,10 @@ QString keywordCode(const QString &keyword)
 
 // The pairs a question lists: "This also removes privileges given on to others: A SELECT on T,
 // B UPDATE (NAME) on T.\n..."
-QSet<QString> listedPairs(const QString &question, int *more = nullptr)
+// The question's items as pairs, "GRANTEE RELATION CODE[/COLUMN]", a pair that only loses
+// its grant option marked " (grant option)". The question reads "This also removes privileges
+// given on to others: A SELECT on T, B UPDATE (NAME) on T (grant option) and 3 more.\n...".
+QStringList listedItems(const QString &question, int *more = nullptr)
 {
     const QString prefix = QStringLiteral("This also removes privileges given on to others: ");
     QString list = question.mid(prefix.size());
@@ -73,14 +72,17 @@ QSet<QString> listedPairs(const QString &question, int *more = nullptr)
         *more = m.hasMatch() ? m.captured(1).toInt() : 0;
     if (m.hasMatch())
         list.chop(m.capturedLength());
-    QSet<QString> out;
-    for (const QString &item : list.split(QStringLiteral(", "))) {
+    QStringList items;
+    for (QString item : list.split(QStringLiteral(", "))) {
+        const QString optionOnly = QStringLiteral(" (grant option)");
+        const bool onlyOption = item.endsWith(optionOnly);
+        if (onlyOption)
+            item.chop(optionOnly.size());
         // "<user> <KEYWORD>[ (<column>)] on <relation>"
         const int on = item.lastIndexOf(QStringLiteral(" on "));
         const QString relation = item.mid(on + 4);
         const QString head = item.left(on);
         const int space = head.indexOf(QLatin1Char(' '));
-        const QString user = head.left(space);
         QString privilege = head.mid(space + 1);
         QString column;
         if (privilege.endsWith(QLatin1Char(')'))) {
@@ -88,32 +90,16 @@ QSet<QString> listedPairs(const QString &question, int *more = nullptr)
             column = privilege.mid(open + 2, privilege.size() - open - 3);
             privilege = privilege.left(open);
         }
-        out.insert(user + QLatin1Char(' ') + relation + QLatin1Char(' ') + keywordCode(privilege)
-                   + (column.isEmpty() ? QString() : QLatin1Char('/') + column));
-    }
-    return out;
-}
-
-// The question's items as pairs, a pair that only loses its grant option marked so.
-QStringList listedItems(const QString &question, int *more)
-{
-    QStringList items;
-    const QString prefix = QStringLiteral("This also removes privileges given on to others: ");
-    QString list = question.mid(prefix.size());
-    list = list.left(list.indexOf(QStringLiteral(".\n")));
-    static const QRegularExpression andMore(QStringLiteral(" and (\\d+) more$"));
-    const QRegularExpressionMatch m = andMore.match(list);
-    *more = m.hasMatch() ? m.captured(1).toInt() : 0;
-    if (m.hasMatch())
-        list.chop(m.capturedLength());
-    for (QString item : list.split(QStringLiteral(", "))) {
-        const bool optionOnly = item.endsWith(QStringLiteral(" (grant option)"));
-        if (optionOnly)
-            item.chop(15);
-        const QSet<QString> one = listedPairs(prefix + item + QStringLiteral(".\n"));
-        items << *one.begin() + (optionOnly ? QStringLiteral(" (grant option)") : QString());
+        items << head.left(space) + QLatin1Char(' ') + relation + QLatin1Char(' ') + keywordCode(privilege)
+                     + (column.isEmpty() ? QString() : QLatin1Char('/') + column) + (onlyOption ? optionOnly : QString());
     }
     return items;
+}
+
+QSet<QString> listedPairs(const QString &question)
+{
+    const QStringList items = listedItems(question);
+    return QSet<QString>(items.begin(), items.end());
 }
 
 QStringList sortedList(const QSet<QString> &set)

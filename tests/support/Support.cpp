@@ -264,7 +264,12 @@ Forms::Forms()
     LoginForm = new TLoginForm;
     TessmarkAboutForm = new TTessmarkAboutForm;
     QObject::connect(KelvaronForm->ChangeQuery, &platform::Query::executing, KelvaronForm,
-                     [this](const QString &statement) { statements << statement; if (qEnvironmentVariableIsSet("KV_DEBUG")) qDebug("SQL: %s", qPrintable(statement)); });
+                     [this](const QString &statement) {
+                         statements << statement;
+                         // KELVARON_TEST_SQL=1 prints every statement a test makes the window send.
+                         if (qEnvironmentVariableIsSet("KELVARON_TEST_SQL"))
+                             qDebug("SQL: %s", qPrintable(statement));
+                     });
 }
 
 Forms::~Forms()
