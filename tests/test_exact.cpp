@@ -723,15 +723,16 @@ void TestExact::modelCheck()
                     model.remove(item);
             }
             // Past the first ten the question only counts them: as many more went, no other.
+            // The model no longer holds what the command named, so whatever else went, the
+            // acting user's own rows included (a copy's source can lose some), was counted.
             int beyond = 0;
             for (auto it = model.begin(); it != model.end();) {
-                const bool others = !it.key().startsWith(user + QLatin1Char(' '));
-                if (others && !after.contains(it.key())) {
+                if (!after.contains(it.key())) {
                     ++beyond;
                     it = model.erase(it);
                     continue;
                 }
-                if (others && it.value() && !after.value(it.key())) {
+                if (it.value() && !after.value(it.key())) {
                     ++beyond;
                     it.value() = false;
                 }
