@@ -322,6 +322,41 @@ int DataSet::rowOf(const QString &name) const
     return m_rowIndex.value(name, -1);
 }
 
+int DataSet::lowerBound(int fieldIndex, const QString &value, Compare compare) const
+{
+    if (!m_active || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return 0;
+    const int rows = int(m_rows.size());
+    auto at = [&](int r) -> const QString & { return m_rows[size_t(r)][fieldIndex]; };
+    // A calculated field changes without a new opening: its order is never taken as known.
+    if (m_fields[size_t(fieldIndex)]->calculated())
+        m_orderOf = 0;
+    else if (m_orderOf != m_generation + 1 || m_orderField != fieldIndex || m_orderCompare != compare) {
+        m_ordered = true;
+        for (int r = 1; r < rows && m_ordered; ++r)
+            m_ordered = compare(at(r - 1), at(r)) <= 0;
+        m_orderOf = m_generation + 1;
+        m_orderField = fieldIndex;
+        m_orderCompare = compare;
+    }
+    if (m_orderOf == 0 || !m_ordered) {
+        int r = 0;
+        while (r < rows && compare(at(r), value) < 0)
+            ++r;
+        return r;
+    }
+    int low = 0;
+    int high = rows;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (compare(at(middle), value) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 void DataSet::notify(bool rowOnly)
 {
     if (m_disableCount > 0)

@@ -104,6 +104,11 @@ public:
     // The first row whose field 0 equals name exactly, -1 when none does; looked up through an
     // index built once per opening.
     int rowOf(const QString &name) const;
+    // The first row whose field is not less than value by compare (rows when there is none):
+    // found by halving when the rows stand in that order, which is checked once per opening,
+    // else by walking them from the top.
+    using Compare = int (*)(const QString &, const QString &);
+    int lowerBound(int fieldIndex, const QString &value, Compare compare) const;
     // Calculates the given rows again (their calculated fields cleared first), for a change of
     // what the calculation reads that leaves the rows themselves alone; one refresh of the
     // attached controls, no scroll event.
@@ -161,6 +166,11 @@ private:
     QString m_keptName;
     mutable QHash<QString, int> m_rowIndex;
     mutable quint64 m_rowIndexOf = 0;
+    // Whether the rows stand in order of m_orderField by m_orderCompare, for this opening.
+    mutable quint64 m_orderOf = 0;
+    mutable int m_orderField = -1;
+    mutable Compare m_orderCompare = nullptr;
+    mutable bool m_ordered = false;
 };
 
 // Keeps a dataset's attached controls disabled for a scope, re-enabled however it ends.

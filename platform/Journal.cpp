@@ -128,13 +128,18 @@ void Journal::append(const QStringList &fields)
 
 QString Journal::write(const QString &file, const QByteArray &line)
 {
-    const QString reason = makeFolders(QFileInfo(file).absolutePath());
-    if (!reason.isEmpty())
-        return reason;
     // Opened for appending at every line, so that nothing written before can be touched and
-    // a journal moved away by its reader is started afresh.
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // a journal moved away by its reader is started afresh. Its folders are made when the
+    // file cannot be opened for want of them: the first time, or after they were removed.
+    const QByteArray native = QFile::encodeName(file);
+    auto openFile = [&] { return ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600); };
+    int fd = openFile();
+    if (fd < 0 && errno == ENOENT) {
+        const QString reason = makeFolders(QFileInfo(file).absolutePath());
+        if (!reason.isEmpty())
+            return reason;
+        fd = openFile();
+    }
     if (fd < 0)
         return systemReason(errno);
     // One write per line or gathered command: appends from two running programs never

@@ -222,7 +222,7 @@ void TKelvaronForm::DetailQueryCalcFields()
     }
 }
 
-// The walk compares in memory and moves the dataset once: first, then to the row found.
+// The search compares in memory and moves the dataset once: first, then to the row found.
 void browsing::locateName(DataSet *dataSet, int fieldIndex, const QString &value, bool reopen)
 {
     DisabledControls disabled(dataSet);
@@ -232,9 +232,7 @@ void browsing::locateName(DataSet *dataSet, int fieldIndex, const QString &value
     }
     dataSet->first();
     const int rows = dataSet->recordCount();
-    int row = 0;
-    while (row < rows && names::compare(dataSet->valueAt(row, fieldIndex), value) < 0)
-        ++row;
+    const int row = dataSet->lowerBound(fieldIndex, value, names::compare);
     if (row >= rows && rows > 0)
         dataSet->last();
     else if (row > 0)

@@ -7,8 +7,12 @@
 #include "privileges/Names.h"
 #include "privileges/Plans.h"
 
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
+
+#include <algorithm>
+#include <vector>
 
 using platform::DataSet;
 using names::NameKind;
@@ -16,14 +20,18 @@ using names::NameKind;
 namespace {
 
 
-// The entries of the copy dialog the user chose, in list order.
+// The entries of the copy dialog the user chose, in list order. Read from the selection
+// itself: asking each of thousands of entries whether it is selected costs a search apiece.
 QStringList chosenTargets()
 {
+    std::vector<int> rows;
+    for (const QModelIndex &index : CopyForm->CopyList->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList targets;
-    for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
-        if (CopyForm->CopyList->item(i)->isSelected())
-            targets << CopyForm->CopyList->item(i)->text();
-    }
+    for (int row : rows)
+        targets << CopyForm->CopyList->item(row)->text();
     return targets;
 }
 

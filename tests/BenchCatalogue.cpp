@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <algorithm>
@@ -153,10 +154,13 @@ struct RawSql::Impl
     ThrowStatusWrapper st{master()->getStatus()};
     IAttachment *attachment = nullptr;
     ITransaction *read = nullptr;
+    QHash<QString, IStatement *> kept;
 
     ~Impl()
     {
         try {
+            for (IStatement *statement : std::as_const(kept))
+                statement->free(&st);
             if (read)
                 read->commit(&st);
             if (attachment)
@@ -237,6 +241,22 @@ RawSql::~RawSql() = default;
 double RawSql::select(const QString &sql, const QStringList &parameters, int times)
 {
     return timeFetch(sql, parameters, times, true);
+}
+
+double RawSql::run(const QString &sql, const QStringList &parameters)
+{
+    try {
+        IStatement *&statement = m_impl->kept[sql];
+        if (!statement) {
+            QStringList names;
+            const QString serverText = platform::parseParameters(sql, &names);
+            statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0, serverText.toUtf8().constData(),
+                                                    SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        }
+        return timed([&] { m_fetched = m_impl->fetchAll(statement, parameters); });
+    } catch (const FbException &e) {
+        fail(e, qPrintable(sql));
+    }
 }
 
 double RawSql::selectOnce(const QString &sql, const QStringList &parameters)

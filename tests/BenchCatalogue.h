@@ -46,6 +46,10 @@ public:
     // Milliseconds of the first opening and full fetch after preparing: the pages it reads are
     // as cold as they were for the program's own first reading.
     double selectOnce(const QString &sql, const QStringList &parameters = {});
+    // Milliseconds of one opening and full fetch of a statement prepared at its first use and
+    // kept, as the program keeps its own: what the program pays for a read it makes again and
+    // again, measured at the same moment as the program's own.
+    double run(const QString &sql, const QStringList &parameters = {});
     // Milliseconds for the statements in one write transaction with its commit.
     double statements(const QStringList &statements);
     long fetched() const { return m_fetched; }

@@ -22,7 +22,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -83,6 +85,12 @@ protected:
     }
 };
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 QStringList numbered(const QString &prefix, int first, int count)
 {
     QStringList out;
@@ -126,138 +134,206 @@ int main(int argc, char *argv[])
     raw.statements(forms.statements);
 
     bench::Table table;
-    auto measure = [&](const QString &operation, bool byUser, const QString &master, const QString &detail,
-                       const std::function<void()> &command, const std::function<std::vector<Read>()> &reads,
+    // One run of a command: where the lists stand, what it does, what its plan reads.
+    struct Run
+    {
+        QString master;
+        QString detail;
+        std::function<void()> command;
+        std::vector<Read> reads;
+    };
+    // Each command runs `times` times, each run on names no earlier run touched, each beside
+    // the raw cost of the same work; the table shows the median of each.
+    auto measure = [&](const QString &operation, bool byUser, int times, const std::function<Run(int)> &runOf,
                        bool reopensUsers, bool reopensMaster) {
-        (byUser ? form->ByUserRadio : form->ByTableRadio)->click();
-        testing::moveTo(form->MasterQuery, master);
-        testing::moveTo(form->DetailQuery, detail);
-        QCoreApplication::processEvents();
-        forms.statements.clear();
-        forms.ui.boxes.clear();
-        dialogShownAt = dialogClosedAt = -1;
-        commandClock.start();
-        command();
-        const double total = commandClock.nsecsElapsed() / 1e6;
-        const double program = dialogClosedAt < 0 ? total : total - dialogClosedAt;
-        QCoreApplication::processEvents();
-        if (dialogShownAt >= 0) {
-            // Filling the dialog: its names walked from the list on screen, beside reading them.
-            const bool users = forms.statements.isEmpty() || operation.contains(QStringLiteral("users"));
-            const double names = raw.selectOnce(text(users ? catalogue::userListSql() : catalogue::relationListSql()));
-            table.add(QStringLiteral("filling the copy dialog (") + operation + (byUser ? QStringLiteral("), By User")
-                                                                                         : QStringLiteral("), By Relation")),
-                      dialogShownAt, names, QStringLiteral("reading its names"), 1.5 * names);
+        std::vector<double> programs;
+        std::vector<double> raws;
+        std::vector<double> fillings;
+        std::vector<double> namesRead;
+        QList<int> counts;
+        for (int time = 0; time < times; ++time) {
+            const Run run = runOf(time);
+            (byUser ? form->ByUserRadio : form->ByTableRadio)->click();
+            testing::moveTo(form->MasterQuery, run.master);
+            testing::moveTo(form->DetailQuery, run.detail);
+            QCoreApplication::processEvents();
+            forms.statements.clear();
+            forms.ui.boxes.clear();
+            dialogShownAt = dialogClosedAt = -1;
+            commandClock.start();
+            run.command();
+            const double total = commandClock.nsecsElapsed() / 1e6;
+            programs.push_back(dialogClosedAt < 0 ? total : total - dialogClosedAt);
+            QCoreApplication::processEvents();
+            if (dialogShownAt >= 0) {
+                // Filling the dialog: its names walked from the list on screen, beside reading them.
+                const bool users = operation.contains(QStringLiteral("users"));
+                fillings.push_back(dialogShownAt);
+                namesRead.push_back(raw.selectOnce(text(users ? catalogue::userListSql() : catalogue::relationListSql())));
+            }
+            // The raw client reads what the plan read, on its copy as it was before the command,
+            // then sends the same statements in one transaction, then re-reads the display.
+            double rawMs = 0;
+            for (const Read &read : run.reads)
+                rawMs += raw.selectOnce(read.sql, read.parameters);
+            rawMs += raw.statements(forms.statements);
+            if (reopensUsers)
+                rawMs += raw.selectOnce(text(catalogue::userListSql()));
+            if (reopensMaster)
+                rawMs += raw.selectOnce(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
+            // A relation list read again brings the procedures with it, for telling them apart.
+            if (reopensMaster && !byUser)
+                rawMs += raw.selectOnce(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME "
+                                                       "IS NULL ORDER BY RDB$PROCEDURE_NAME"),
+                                        {});
+            rawMs += raw.selectOnce(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
+                                    {testing::current(form->MasterQuery)});
+            raws.push_back(rawMs);
+            counts << forms.statements.size();
+            if (!forms.ui.boxes.isEmpty())
+                std::printf("%s: %s\n", qPrintable(operation), qPrintable(forms.ui.texts().join(QStringLiteral(" / "))));
         }
-        // The raw client reads what the plan read, on its copy as it was before the command,
-        // then sends the same statements in one transaction, then re-reads the display.
-        double rawMs = 0;
-        for (const Read &read : reads())
-            rawMs += raw.selectOnce(read.sql, read.parameters);
-        rawMs += raw.statements(forms.statements);
-        if (reopensUsers)
-            rawMs += raw.selectOnce(text(catalogue::userListSql()));
-        if (reopensMaster)
-            rawMs += raw.selectOnce(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
-        // A relation list read again brings the procedures with it, for telling them apart.
-        if (reopensMaster && !byUser)
-            rawMs += raw.selectOnce(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS "
-                                               "NULL ORDER BY RDB$PROCEDURE_NAME"),
-                                {});
-        rawMs += raw.selectOnce(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
-                            {testing::current(form->MasterQuery)});
-        table.add(operation + (byUser ? QStringLiteral(", By User") : QStringLiteral(", By Relation")), program,
-                  rawMs, QStringLiteral("%1 statements").arg(forms.statements.size()), 1.3 * rawMs);
-        if (!forms.ui.boxes.isEmpty())
-            std::printf("%s: %s\n", qPrintable(operation), qPrintable(forms.ui.texts().join(QStringLiteral(" / "))));
+        const QString mode = byUser ? QStringLiteral(", By User") : QStringLiteral(", By Relation");
+        if (!fillings.empty()) {
+            const double names = median(namesRead);
+            table.add(QStringLiteral("filling the copy dialog (") + operation + QLatin1Char(')') + mode, median(fillings),
+                      names, QStringLiteral("reading its names"), 1.5 * names);
+        }
+        std::sort(counts.begin(), counts.end());
+        const QString statements = counts.front() == counts.back()
+                                       ? QString::number(counts.front())
+                                       : QStringLiteral("%1–%2").arg(counts.front()).arg(counts.back());
+        const double rawMs = median(raws);
+        table.add(operation + mode, median(programs), rawMs,
+                  times > 1 ? QStringLiteral("%1 statements; median of %2 runs").arg(statements).arg(times)
+                            : QStringLiteral("%1 statements").arg(statements),
+                  1.3 * rawMs);
     };
 
     testing::Check check(programDb);
-    // A relation the user holds rights on, and users who hold rights there too.
+    // Relations the user holds rights on, and users who hold rights there too.
     auto heldBy = [&](const QString &user) {
-        return check.rows(QStringLiteral("SELECT FIRST 6 TRIM(RDB$RELATION_NAME) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' "
-                                         "AND RDB$OBJECT_TYPE = 0 AND RDB$RELATION_NAME STARTING WITH 'T' ORDER BY 1").arg(user));
+        return check.rows(QStringLiteral("SELECT FIRST 30 TRIM(RDB$RELATION_NAME) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
+                                         "'%1' AND RDB$OBJECT_TYPE = 0 AND RDB$RELATION_NAME STARTING WITH 'T' GROUP BY 1 "
+                                         "ORDER BY 1")
+                              .arg(user));
     };
     auto holders = [&](const QString &relation, const QString &except) {
         return check.rows(QStringLiteral("SELECT FIRST 5 DISTINCT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES WHERE "
                                          "RDB$RELATION_NAME = '%1' AND RDB$USER STARTING WITH 'U' AND RDB$USER <> '%2'")
                               .arg(relation, except));
     };
+    const int copies = 5; // runs of each copy; the commands that read the user list again run once
     int fresh = 0;
     for (const bool byUser : {true, false}) {
         const int base = byUser ? 10 : 300;
         const QString user = numbered(QStringLiteral("U"), base, 1).front();
         const QStringList held = heldBy(user);
         const QString relation = held.value(0);
-        const QString master = byUser ? user : relation;
-        const QString detail = byUser ? relation : user;
-        // Some targets hold rights on the relation, some do not.
-        QStringList targetUsers = holders(relation, user).mid(0, 3) + numbered(QStringLiteral("U"), base + 20, 2);
-        QStringList targetRelations = held.mid(1, 3) + numbered(QStringLiteral("T"), base + 900, 2);
+        auto at = [byUser](const QString &userName, const QString &relationName) {
+            return byUser ? std::make_pair(userName, relationName) : std::make_pair(relationName, userName);
+        };
 
-        measure(QStringLiteral("copy to 5 users"), byUser, master, detail,
-                [&] {
-                    chooseInCopyDialog(forms, targetUsers);
-                    form->UserCopyItem->trigger();
+        // Each run copies from another relation of the user: some targets hold rights there,
+        // some do not.
+        measure(QStringLiteral("copy to 5 users"), byUser, copies,
+                [&](int time) {
+                    const QString from = held.value(time);
+                    const QStringList targets =
+                        holders(from, user).mid(0, 3) + numbered(QStringLiteral("U"), base + 20 + 2 * time, 2);
+                    const auto [master, detail] = at(user, from);
+                    return Run{master, detail,
+                               [&forms, targets] {
+                                   chooseInCopyDialog(forms, targets);
+                                   KelvaronForm->UserCopyItem->trigger();
+                               },
+                               {onRelation(from)}};
                 },
-                [&] { return std::vector<Read>{onRelation(relation)}; }, false, false);
-        measure(QStringLiteral("copy to 5 relations"), byUser, master, detail,
-                [&] {
-                    chooseInCopyDialog(forms, targetRelations);
-                    form->TableCopyItem->trigger();
-                },
-                [&] {
-                    std::vector<Read> reads{onRelation(relation)};
-                    for (const QString &t : targetRelations)
+                false, false);
+        measure(QStringLiteral("copy to 5 relations"), byUser, copies,
+                [&](int time) {
+                    const QString from = held.value(time);
+                    const QStringList targets = held.mid(copies + 3 * time, 3)
+                                                + numbered(QStringLiteral("T"), base + 900 + 2 * time, 2);
+                    const auto [master, detail] = at(user, from);
+                    std::vector<Read> reads{onRelation(from)};
+                    for (const QString &t : targets)
                         reads.push_back({columnsSql, {t}}), reads.push_back(onRelation(t));
-                    return reads;
+                    return Run{master, detail,
+                               [&forms, targets] {
+                                   chooseInCopyDialog(forms, targets);
+                                   KelvaronForm->TableCopyItem->trigger();
+                               },
+                               reads};
                 },
                 false, false);
         if (byUser) {
-            measure(QStringLiteral("copy ALL to 5 users"), byUser, master, detail,
-                    [&] {
-                        chooseInCopyDialog(forms, targetUsers);
-                        form->AllCopyItem->trigger();
-                    },
-                    [&] {
+            // Each run copies to five users no earlier run touched.
+            measure(QStringLiteral("copy ALL to 5 users"), byUser, copies,
+                    [&](int time) {
+                        const QStringList targets = numbered(QStringLiteral("U"), base + 100 + 5 * time, 5);
                         std::vector<Read> reads{onRelationsOf(user)};
-                        for (const QString &t : targetUsers)
+                        for (const QString &t : targets)
                             reads.push_back(onRelationsOf(t));
-                        return reads;
+                        return Run{user, relation,
+                                   [&forms, targets] {
+                                       chooseInCopyDialog(forms, targets);
+                                       KelvaronForm->AllCopyItem->trigger();
+                                   },
+                                   reads};
                     },
                     false, false);
         }
         forms.ui.onModal = nullptr;
+        const auto [master, detail] = at(user, relation);
         const QString newOne = QStringLiteral("NEWONE%1").arg(++fresh);
-        measure(QStringLiteral("copy to a new user"), byUser, master, detail,
-                [&] {
-                    forms.ui.inputs << newOne;
-                    form->CopyNewItem->trigger();
+        measure(QStringLiteral("copy to a new user"), byUser, 1,
+                [&](int) {
+                    return Run{master, detail,
+                               [&] {
+                                   forms.ui.inputs << newOne;
+                                   form->CopyNewItem->trigger();
+                               },
+                               {{isRoleSql, {newOne}}, onRelation(relation)}};
                 },
-                [&] { return std::vector<Read>{{isRoleSql, {newOne}}, onRelation(relation)}; }, true, false);
+                true, false);
         const QString newAll = QStringLiteral("NEWALL%1").arg(++fresh);
-        measure(QStringLiteral("copy ALL to a new user"), byUser, master, detail,
-                [&] {
-                    forms.ui.inputs << newAll;
-                    form->CopyNewAllItem->trigger();
+        measure(QStringLiteral("copy ALL to a new user"), byUser, 1,
+                [&](int) {
+                    return Run{master, detail,
+                               [&] {
+                                   forms.ui.inputs << newAll;
+                                   form->CopyNewAllItem->trigger();
+                               },
+                               {{isRoleSql, {newAll}}, onRelationsOf(user)}};
                 },
-                [&] { return std::vector<Read>{{isRoleSql, {newAll}}, onRelationsOf(user)}; }, true, false);
+                true, false);
         const QString renamed = QStringLiteral("RENAMED%1").arg(++fresh);
         const QString old = holders(relation, user).value(3, numbered(QStringLiteral("U"), base + 40, 1).front());
-        measure(QStringLiteral("rename"), byUser, byUser ? old : relation, byUser ? relation : old,
-                [&] {
-                    forms.ui.inputs << renamed;
-                    forms.ui.answers = {QMessageBox::Yes};
-                    form->RenameItem->trigger();
+        measure(QStringLiteral("rename"), byUser, 1,
+                [&](int) {
+                    const auto [oldMaster, oldDetail] = at(old, relation);
+                    return Run{oldMaster, oldDetail,
+                               [&] {
+                                   forms.ui.inputs << renamed;
+                                   forms.ui.answers = {QMessageBox::Yes};
+                                   form->RenameItem->trigger();
+                               },
+                               {{isRoleSql, {renamed}}, onRelationsOf(old)}};
                 },
-                [&] { return std::vector<Read>{{isRoleSql, {renamed}}, onRelationsOf(old)}; }, true, false);
+                true, false);
         const QString removed = holders(relation, user).value(4, numbered(QStringLiteral("U"), base + 41, 1).front());
-        measure(QStringLiteral("remove"), byUser, byUser ? removed : relation, byUser ? relation : removed,
-                [&] {
-                    forms.ui.answers = {QMessageBox::Yes, QMessageBox::Yes};
-                    form->RemoveItem->trigger();
+        measure(QStringLiteral("remove"), byUser, 1,
+                [&](int) {
+                    const auto [removedMaster, removedDetail] = at(removed, relation);
+                    return Run{removedMaster, removedDetail,
+                               [&] {
+                                   forms.ui.answers = {QMessageBox::Yes, QMessageBox::Yes};
+                                   form->RemoveItem->trigger();
+                               },
+                               {onRelationsOf(removed)}};
                 },
-                [&] { return std::vector<Read>{onRelationsOf(removed)}; }, false, true);
+                false, true);
     }
     table.print(QStringLiteral("Bulk commands on %1 relations; the raw cost covers the rows the plan reads, the "
                                "statements in one transaction with its commit, and one re-read of the display")

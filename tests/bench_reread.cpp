@@ -248,51 +248,73 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw);
     }
 
-    // A toggle and Ctrl+G / Ctrl+R on a pair holding nothing, each undone by the next.
+    // A toggle and Ctrl+G / Ctrl+R on a pair holding nothing, each undone by the next. Each
+    // command is timed in turn with its raw cost, and each of the two starts after a repaint
+    // of the whole window, as a command does after the last key: both meet the machine in the
+    // same state. The raw client sends the same statements for another user who holds nothing
+    // on the relation, so that the two never change each other's pair.
     {
         form->ByUserRadio->click();
         testing::moveTo(form->MasterQuery, QStringLiteral("U00001"));
         testing::moveTo(form->DetailQuery, QStringLiteral("T00100"));
         const QString user = testing::current(form->MasterQuery);
         const QString relation = testing::current(form->DetailQuery);
+        QString other;
+        {
+            testing::Check check(db);
+            for (int i = 2; i < 100 && other.isEmpty(); ++i) {
+                const QString candidate = QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0'));
+                if (check.rows(QStringLiteral("SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' AND "
+                                              "RDB$RELATION_NAME = '%2'")
+                                   .arg(candidate, relation))
+                        .isEmpty())
+                    other = candidate;
+            }
+        }
         form->DetailGrid->setFocus();
+        auto repaintWindow = [&] {
+            form->update();
+            for (QWidget *control : controls)
+                control->update();
+            idle();
+        };
         // The command itself, from the window's key handler to the flags re-read; the key's
         // delivery by the toolkit and the painting that follows (the repaint timed above) are
         // not the command's.
         auto command = [&](Qt::Key key) {
+            repaintWindow();
             int k = key;
-            const double ms = bench::timed([&] { platform::dispatch([&] { form->FormKeyDown(k, Qt::ControlModifier); }); });
-            idle();
-            return ms;
+            return bench::timed([&] { platform::dispatch([&] { form->FormKeyDown(k, Qt::ControlModifier); }); });
         };
-        std::vector<double> toggles;
-        for (int i = 0; i < 6; ++i)
-            toggles.push_back(command(Qt::Key_S));
-        std::sort(toggles.begin(), toggles.end());
-        const double toggle = toggles[toggles.size() / 2];
-        std::vector<double> samples;
-        for (int i = 0; i < 6; ++i)
-            samples.push_back(command(Qt::Key_G) + command(Qt::Key_R));
-        std::sort(samples.begin(), samples.end());
-        const double grantRevoke = samples[samples.size() / 2];
-        const double rawRows = rawPrivilegeRows(raw, true, {user});
-        // What the plan reads: every row on the relation.
-        const double rawPlanRows = raw.select(plans::ServerRows::onRelationSql(), {relation}, 6);
-        const double rawToggle = bench::millisecondsPer(6, [&] {
-            raw.statements({QStringLiteral("GRANT SELECT ON %1 TO %2").arg(relation, user)});
-            raw.statements({QStringLiteral("REVOKE SELECT ON %1 FROM %2").arg(relation, user)});
-        }) / 2 + rawPlanRows + rawRows;
-        const double rawGrantRevoke = bench::millisecondsPer(6, [&] {
-            raw.statements({QStringLiteral("GRANT ALL ON %1 TO %2").arg(relation, user)});
-            raw.statements({QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(relation, user)});
-        }) + rawPlanRows + 2 * rawRows;
-        add(QStringLiteral("toggle (Ctrl+S), By User"), toggle, rawToggle,
+        const QString planRows = plans::ServerRows::onRelationSql();
+        const QString privilegeRows = text(catalogue::privilegesOfUserSql());
+        auto rawCommand = [&](const QString &statement, bool readsPlanRows) {
+            repaintWindow();
+            return (readsPlanRows ? raw.run(planRows, {relation}) : 0.0) + raw.statements({statement})
+                   + raw.run(privilegeRows, {user});
+        };
+        int turn = 0;
+        const bench::Beside toggle = bench::timeBeside(
+            10, [&] { return command(Qt::Key_S); },
+            [&] {
+                return rawCommand(QString::fromLatin1(turn++ % 2 ? "REVOKE SELECT ON %1 FROM %2" : "GRANT SELECT ON %1 TO %2")
+                                      .arg(relation, other),
+                                  true);
+            });
+        const bench::Beside grantRevoke = bench::timeBeside(
+            10, [&] { return command(Qt::Key_G) + command(Qt::Key_R); },
+            [&] {
+                return rawCommand(QStringLiteral("GRANT ALL ON %1 TO %2").arg(relation, other), false)
+                       + rawCommand(QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(relation, other), true);
+            });
+        add(QStringLiteral("toggle (Ctrl+S), By User"), toggle.program, toggle.raw,
             QStringLiteral("the rows its plan reads, the statement with its commit, the privilege rows"),
-            1.5 * rawToggle);
-        add(QStringLiteral("Ctrl+G then Ctrl+R, By User"), grantRevoke, rawGrantRevoke,
+            1.5 * toggle.raw);
+        add(QStringLiteral("Ctrl+G then Ctrl+R, By User"), grantRevoke.program, grantRevoke.raw,
             QStringLiteral("the rows Ctrl+R's plan reads, the two statements with their commits, the privilege "
                            "rows twice"),
-            1.5 * rawGrantRevoke);
+            1.5 * grantRevoke.raw);
+        idle();
     }
 
     const QStringList count = testing::Check(db).rows(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"));

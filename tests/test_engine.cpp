@@ -24,14 +24,14 @@ namespace {
 // A query over NAMES, with a field for the name and a counter of after-scroll events.
 struct NamesQuery
 {
-    explicit NamesQuery(platform::Connection *db, const QString &where = {})
+    explicit NamesQuery(platform::Connection *db, const QString &where = {}, const QString &order = {})
         : query(db)
     {
         query.addField(QStringLiteral("NAME"), 31, {}, 25);
         query.addSql(QStringLiteral("SELECT NAME FROM NAMES"));
         if (!where.isEmpty())
             query.addSql(where);
-        query.addSql(QStringLiteral("ORDER BY NAME"));
+        query.addSql(order.isEmpty() ? QStringLiteral("ORDER BY NAME") : order);
         query.afterScroll = [this](DataSet *) { ++scrolls; };
     }
     QString name() const { return query.field(0)->asString(); }
@@ -618,24 +618,29 @@ void TestEngine::locateName_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("eof");
-    QTest::newRow("F") << "F" << "" << "FRED" << false;
-    QTest::newRow("G") << "G" << "" << "SYSDBA" << false;
-    QTest::newRow("Z: last row, EOF") << "Z" << "" << "SYSDBA" << true;
-    QTest::newRow("exact") << "FRED" << "" << "FRED" << false;
-    QTest::newRow("empty value: first row") << "" << "" << "ALICE" << false;
-    QTest::newRow("empty list") << "F" << "WHERE NAME = 'X'" << "" << true;
-    QTest::newRow("lower case after upper") << "a" << "" << "SYSDBA" << true;
+    QTest::newRow("F") << "F" << "" << "" << "FRED" << false;
+    QTest::newRow("G") << "G" << "" << "" << "SYSDBA" << false;
+    QTest::newRow("Z: last row, EOF") << "Z" << "" << "" << "SYSDBA" << true;
+    QTest::newRow("exact") << "FRED" << "" << "" << "FRED" << false;
+    QTest::newRow("empty value: first row") << "" << "" << "" << "ALICE" << false;
+    QTest::newRow("empty list") << "F" << "WHERE NAME = 'X'" << "" << "" << true;
+    QTest::newRow("lower case after upper") << "a" << "" << "" << "SYSDBA" << true;
+    // Rows out of order are walked from the top: the first row not less than the value.
+    QTest::newRow("rows out of order") << "G" << "" << "ORDER BY NAME DESC" << "SYSDBA" << false;
+    QTest::newRow("rows out of order, none not less") << "Z" << "" << "ORDER BY NAME DESC" << "ALICE" << true;
 }
 
 void TestEngine::locateName()
 {
     QFETCH(QString, value);
     QFETCH(QString, where);
+    QFETCH(QString, order);
     QFETCH(QString, name);
     QFETCH(bool, eof);
-    NamesQuery names(m_connection, where);
+    NamesQuery names(m_connection, where, order);
     names.query.open();
     QSignalSpy refreshes(&names.query, &DataSet::dataChanged);
     browsing::locateName(&names.query, 0, value, false);
