@@ -107,8 +107,8 @@ void Journal::rollback(const QString &alias, const QString &login)
 
 void Journal::append(const QStringList &fields)
 {
-    QStringList line{QDateTime::currentDateTimeUtc().toString(
-        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))};
+    // For a time in UTC the ISO form with milliseconds is YYYY-MM-DDThh:mm:ss.zzzZ.
+    QStringList line{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
     for (const QString &field : fields)
         line << escaped(field);
     m_pending += (line.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();

@@ -92,21 +92,43 @@ void Query::textChanged()
 {
     close();
     m_prepared.reset();
+    m_parsed = false;
+}
+
+void Query::parse() const
+{
+    if (m_parsed)
+        return;
     m_serverText = parseParameters(text(), &m_paramNames);
     m_paramValues = QStringList();
     for (int i = 0; i < m_paramNames.size(); ++i)
         m_paramValues << QString();
+    m_parsed = true;
+}
+
+const QStringList &Query::paramNames() const
+{
+    parse();
+    return m_paramNames;
+}
+
+QString Query::param(int index) const
+{
+    parse();
+    return m_paramValues.value(index);
 }
 
 void Query::prepare()
 {
     if (m_prepared)
         return;
+    parse();
     m_prepared = m_connection->prepare(m_serverText);
 }
 
 void Query::setParam(int index, const QString &value)
 {
+    parse();
     if (index < 0 || index >= m_paramValues.size())
         throw EngineError(QStringLiteral("Parameter index %1 out of range").arg(index));
     m_paramValues[index] = value;

@@ -29,9 +29,9 @@ public:
     bool prepared() const { return m_prepared != nullptr; }
 
     // The parameters named in the text, in order of appearance.
-    const QStringList &paramNames() const { return m_paramNames; }
+    const QStringList &paramNames() const;
     void setParam(int index, const QString &value);
-    QString param(int index) const { return m_paramValues.value(index); }
+    QString param(int index) const;
 
     // Executes the text as a statement without a result set, committed at once.
     void execSql();
@@ -47,12 +47,16 @@ protected:
 
 private:
     void textChanged();
+    // Finds the parameters of the text when something first asks for them: a statement that
+    // is only executed is never looked through.
+    void parse() const;
 
     Connection *m_connection;
     QStringList m_sql;
-    QString m_serverText; // the text with each ":Name" replaced by "?"
-    QStringList m_paramNames;
-    QStringList m_paramValues;
+    mutable bool m_parsed = true;
+    mutable QString m_serverText; // the text with each ":Name" replaced by "?"
+    mutable QStringList m_paramNames;
+    mutable QStringList m_paramValues;
     std::unique_ptr<PreparedStatement> m_prepared;
 };
 

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 using names::NameKind;
 using names::sqlName;
@@ -161,10 +162,30 @@ QString objectKey(const QString &relation, bool procedure)
     return relation + QLatin1Char(procedure ? '\x01' : '\x02');
 }
 
-QString pairKey(const Row &r)
+// A (holder, object, privilege, column) pair as a hash key; users and roles count as one kind.
+struct PairKey
 {
-    return r.user + QLatin1Char('\x01') + (plain(r.userKind) ? QStringLiteral("p") : QString::number(int(r.userKind)))
-           + QLatin1Char('\x01') + objectKey(r.relation, r.procedure) + r.code + QLatin1Char('\x01') + r.column;
+    explicit PairKey(const Row &r)
+        : user(r.user), kind(plain(r.userKind) ? 0 : int(r.userKind)), relation(r.relation),
+          procedure(r.procedure), code(r.code), column(r.column)
+    {
+    }
+    bool operator==(const PairKey &o) const
+    {
+        return kind == o.kind && procedure == o.procedure && code == o.code && user == o.user
+               && relation == o.relation && column == o.column;
+    }
+    QString user;
+    int kind;
+    QString relation;
+    bool procedure;
+    QChar code;
+    QString column;
+};
+
+size_t qHash(const PairKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.user, k.kind, k.relation, k.procedure, k.code, k.column);
 }
 
 // Rows grouped by the relation or procedure they are on: every rule of the server stays
@@ -245,7 +266,7 @@ public:
             step.kind = Step::Revoke;
             step.row = r;
             step.sql = revokeSql(r, m_login);
-            add(step);
+            add(std::move(step));
         }
     }
 
@@ -275,7 +296,7 @@ public:
         step.kind = Step::Revoke;
         step.row = all;
         step.sql = revokeSql(all, m_login);
-        add(step);
+        add(std::move(step));
     }
 
     // What the plan itself granted, whoever holds it.
@@ -313,17 +334,18 @@ private:
         step.kind = Step::Grant;
         step.row = row;
         step.sql = grantSql(sent, kind);
-        add(step);
+        add(std::move(step));
     }
 
-    void add(const Step &step)
+    void add(Step step)
     {
-        applyStep(m_objects[objectKey(step.row.relation, step.row.procedure)], step);
-        m_plan.steps.push_back(step);
+        const QString object = objectKey(step.row.relation, step.row.procedure);
+        applyStep(m_objects[object], step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);
         else
-            m_revoked.insert(objectKey(step.row.relation, step.row.procedure));
+            m_revoked.insert(object);
+        m_plan.steps.push_back(std::move(step));
     }
 
     QHash<QString, Rows> m_objects;
@@ -521,31 +543,39 @@ Rows play(Rows rows, const std::vector<Step> &steps)
 
 Rows lost(const Rows &before, const Rows &after, const Rows &named)
 {
-    QHash<QString, bool> afterOption; // pair -> held with the grant option afterwards
+    QHash<PairKey, bool> afterOption; // pair -> held with the grant option afterwards
+    afterOption.reserve(qsizetype(after.size()));
     for (const Row &r : after) {
-        bool &option = afterOption[pairKey(r)];
+        bool &option = afterOption[PairKey(r)];
         option = option || r.grantOption;
     }
-    QSet<QString> namedPairs;
+    QSet<PairKey> namedPairs;
     for (const Row &r : named)
-        namedPairs.insert(pairKey(r));
-    Rows result;
-    QHash<QString, size_t> seen;
-    for (const Row &r : sorted(before)) {
-        const QString key = pairKey(r);
+        namedPairs.insert(PairKey(r));
+    // The rows that went, in row order; each pair once.
+    std::vector<const Row *> gone;
+    for (const Row &r : before) {
+        const PairKey key(r);
         if (namedPairs.contains(key))
             continue;
         const auto kept = afterOption.constFind(key);
         // A pair that stays is lost only in its grant option, and only if it had one.
         if (kept != afterOption.constEnd() && (kept.value() || !r.grantOption))
             continue;
+        gone.push_back(&r);
+    }
+    std::sort(gone.begin(), gone.end(), [](const Row *a, const Row *b) { return rowLess(*a, *b); });
+    Rows result;
+    QHash<PairKey, size_t> seen;
+    for (const Row *r : gone) {
+        const PairKey key(*r);
         auto it = seen.find(key);
         if (it == seen.end()) {
             seen.insert(key, result.size());
-            result.push_back(r);
-            result.back().grantOptionOnly = kept != afterOption.constEnd();
+            result.push_back(*r);
+            result.back().grantOptionOnly = afterOption.contains(key);
         } else {
-            result[it.value()].grantOption = result[it.value()].grantOption || r.grantOption;
+            result[it.value()].grantOption = result[it.value()].grantOption || r->grantOption;
         }
     }
     return result;
