@@ -9,6 +9,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <QWidget>
 
@@ -221,6 +222,9 @@ private:
     // The codes each name holds in the rows of PrivQuery, built once per opening of it.
     QHash<QString, unsigned> m_privilegeCodes;
     quint64 m_privilegeCodesOf = 0;
+    // The openings of the detail and of the privilege rows its flags were last calculated
+    // from, every row of it; (0, 0) when not known.
+    std::pair<quint64, quint64> m_flagsOf{0, 0};
 
     QTimer *m_idleTimer = nullptr;
     platform::DataGrid *m_editMenuInvoker = nullptr;

@@ -88,15 +88,23 @@ void DataSet::open()
             throw EngineError(QStringLiteral("Field '%1' not found").arg(f->m_name));
         source[size_t(f->m_index)] = column;
     }
-    m_rows.clear();
-    m_rows.reserve(result.rows.size());
-    for (Row &in : result.rows) {
-        Row row(fieldCount());
-        for (int i = 0; i < fieldCount(); ++i) {
-            if (source[size_t(i)] >= 0)
-                row[i] = std::move(in[source[size_t(i)]]);
+    // Rows whose columns are the fields, in order, are taken as they come.
+    bool same = int(result.columns.size()) == fieldCount();
+    for (int i = 0; same && i < fieldCount(); ++i)
+        same = source[size_t(i)] == i;
+    if (same) {
+        m_rows = std::move(result.rows);
+    } else {
+        m_rows.clear();
+        m_rows.reserve(result.rows.size());
+        for (Row &in : result.rows) {
+            Row row(fieldCount());
+            for (int i = 0; i < fieldCount(); ++i) {
+                if (source[size_t(i)] >= 0)
+                    row[i] = std::move(in[source[size_t(i)]]);
+            }
+            m_rows.push_back(std::move(row));
         }
-        m_rows.push_back(std::move(row));
     }
     if (!m_keptName.isEmpty())
         insertKeptName();

@@ -123,16 +123,29 @@ void TKelvaronForm::MasterQueryAfterScroll()
 
 void TKelvaronForm::RereadFlags()
 {
+    // Whether every detail row shows the flags of the privilege rows read last: not so when
+    // the detail was opened since without calculating them.
+    const bool shown = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
     const QHash<QString, unsigned> before = privilegeCodes();
     PrivQuery->close();
     PrivQuery->setParam(0, MasterQuery->field(0)->asString());
     PrivQuery->open();
+    // Then only the rows whose flags differ are calculated again, and none when none does;
+    // else every row that held or holds a flag.
+    const QHash<QString, unsigned> &after = privilegeCodes();
     std::vector<int> rows;
-    for (const QHash<QString, unsigned> *codes : {&before, &privilegeCodes()}) {
-        for (auto it = codes->cbegin(); it != codes->cend(); ++it)
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!shown || after.value(it.key()) != it.value())
             rows.push_back(DetailQuery->rowOf(it.key()));
     }
-    DetailQuery->recalculate(rows);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!shown || !before.contains(it.key()))
+            rows.push_back(DetailQuery->rowOf(it.key()));
+    }
+    if (!rows.empty())
+        DetailQuery->recalculate(rows);
+    if (DetailQuery->active())
+        m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
 }
 
 void TKelvaronForm::DetailQueryAfterScroll()
@@ -215,6 +228,8 @@ void TKelvaronForm::DetailQueryCalcFields()
 {
     if (SuppressEvents || !PrivQuery->active())
         return;
+    // Calculated while the detail opens, or again by RereadFlags, which notes it itself.
+    m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
     const unsigned held = privilegeCodes().value(DetailQuery->field(0)->asString());
     for (int i = 0; i < 5; ++i) {
         if (held & (1u << i))
