@@ -10,6 +10,7 @@
 
 #include "forms/CopyPriv.h"
 #include "forms/PrivEdit.h"
+#include "platform/Query.h"
 #include "privileges/Catalogue.h"
 #include "privileges/ServerRows.h"
 #include "support/Support.h"
@@ -40,6 +41,8 @@ struct Read
     QStringList parameters;
 };
 
+const QString proceduresSql =
+    QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL ORDER BY RDB$PROCEDURE_NAME");
 const QString isRoleSql = QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = ?");
 const QString columnsSql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
 
@@ -132,6 +135,15 @@ int main(int argc, char *argv[])
         platform::dispatch([&] { form->FormKeyDown(key, Qt::ControlModifier); });
     }
     raw.statements(forms.statements);
+    // The program keeps its statements prepared from their first use; so does the raw client,
+    // each prepared here once, untimed, so that no timed read follows its own preparation.
+    for (const QString &sql : {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(), columnsSql,
+                               isRoleSql, proceduresSql, text(catalogue::userListSql()), text(catalogue::relationListSql()),
+                               text(catalogue::privilegesOfUserSql()), text(catalogue::privilegesOnRelationSql())}) {
+        QStringList names;
+        const bool bound = platform::parseParameters(sql, &names).contains(QLatin1Char('?'));
+        raw.run(sql, bound ? QStringList{QStringLiteral("U00001")} : QStringList());
+    }
 
     bench::Table table;
     // One run of a command: where the lists stand, what it does, what its plan reads.
@@ -175,19 +187,17 @@ int main(int argc, char *argv[])
             // then sends the same statements in one transaction, then re-reads the display.
             double rawMs = 0;
             for (const Read &read : run.reads)
-                rawMs += raw.selectOnce(read.sql, read.parameters);
+                rawMs += raw.run(read.sql, read.parameters);
             rawMs += raw.statements(forms.statements);
             if (reopensUsers)
-                rawMs += raw.selectOnce(text(catalogue::userListSql()));
+                rawMs += raw.run(text(catalogue::userListSql()));
             if (reopensMaster)
-                rawMs += raw.selectOnce(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
+                rawMs += raw.run(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
             // A relation list read again brings the procedures with it, for telling them apart.
             if (reopensMaster && !byUser)
-                rawMs += raw.selectOnce(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME "
-                                                       "IS NULL ORDER BY RDB$PROCEDURE_NAME"),
-                                        {});
-            rawMs += raw.selectOnce(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
-                                    {testing::current(form->MasterQuery)});
+                rawMs += raw.run(proceduresSql);
+            rawMs += raw.run(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
+                             {testing::current(form->MasterQuery)});
             raws.push_back(rawMs);
             counts << forms.statements.size();
             if (!forms.ui.boxes.isEmpty())
@@ -223,7 +233,10 @@ int main(int argc, char *argv[])
                                          "RDB$RELATION_NAME = '%1' AND RDB$USER STARTING WITH 'U' AND RDB$USER <> '%2'")
                               .arg(relation, except));
     };
-    const int copies = 5; // runs of each copy; the commands that read the user list again run once
+    // Runs of each command: the copies cost milliseconds and run more often than the commands
+    // that read the user list again.
+    const int copies = 9;
+    const int others = 3;
     int fresh = 0;
     for (const bool byUser : {true, false}) {
         const int base = byUser ? 10 : 300;
@@ -253,7 +266,9 @@ int main(int argc, char *argv[])
         measure(QStringLiteral("copy to 5 relations"), byUser, copies,
                 [&](int time) {
                     const QString from = held.value(time);
-                    const QStringList targets = held.mid(copies + 3 * time, 3)
+                    QStringList rest = held;
+                    rest.removeAll(from);
+                    const QStringList targets = rest.mid((3 * time) % std::max(1, int(rest.size()) - 3), 3)
                                                 + numbered(QStringLiteral("T"), base + 900 + 2 * time, 2);
                     const auto [master, detail] = at(user, from);
                     std::vector<Read> reads{onRelation(from)};
@@ -285,51 +300,59 @@ int main(int argc, char *argv[])
                     false, false);
         }
         forms.ui.onModal = nullptr;
-        const auto [master, detail] = at(user, relation);
-        const QString newOne = QStringLiteral("NEWONE%1").arg(++fresh);
-        measure(QStringLiteral("copy to a new user"), byUser, 1,
-                [&](int) {
+        // Each run on another relation of the user, with a new name of its own.
+        measure(QStringLiteral("copy to a new user"), byUser, others,
+                [&](int time) {
+                    const QString from = held.value(time);
+                    const QString newOne = QStringLiteral("NEWONE%1").arg(++fresh);
+                    const auto [master, detail] = at(user, from);
                     return Run{master, detail,
-                               [&] {
+                               [&forms, newOne] {
                                    forms.ui.inputs << newOne;
-                                   form->CopyNewItem->trigger();
+                                   KelvaronForm->CopyNewItem->trigger();
                                },
-                               {{isRoleSql, {newOne}}, onRelation(relation)}};
+                               {{isRoleSql, {newOne}}, onRelation(from)}};
                 },
                 true, false);
-        const QString newAll = QStringLiteral("NEWALL%1").arg(++fresh);
-        measure(QStringLiteral("copy ALL to a new user"), byUser, 1,
-                [&](int) {
+        measure(QStringLiteral("copy ALL to a new user"), byUser, others,
+                [&](int time) {
+                    const QString newAll = QStringLiteral("NEWALL%1").arg(++fresh);
+                    const auto [master, detail] = at(user, held.value(time));
                     return Run{master, detail,
-                               [&] {
+                               [&forms, newAll] {
                                    forms.ui.inputs << newAll;
-                                   form->CopyNewAllItem->trigger();
+                                   KelvaronForm->CopyNewAllItem->trigger();
                                },
                                {{isRoleSql, {newAll}}, onRelationsOf(user)}};
                 },
                 true, false);
-        const QString renamed = QStringLiteral("RENAMED%1").arg(++fresh);
-        const QString old = holders(relation, user).value(3, numbered(QStringLiteral("U"), base + 40, 1).front());
-        measure(QStringLiteral("rename"), byUser, 1,
-                [&](int) {
-                    const auto [oldMaster, oldDetail] = at(old, relation);
-                    return Run{oldMaster, oldDetail,
-                               [&] {
+        // Rename and remove take a user who holds rights on another relation of the user's.
+        measure(QStringLiteral("rename"), byUser, others,
+                [&](int time) {
+                    const QString on = held.value(time);
+                    const QString renamed = QStringLiteral("RENAMED%1").arg(++fresh);
+                    const QString old =
+                        holders(on, user).value(3, numbered(QStringLiteral("U"), base + 40 + 2 * time, 1).front());
+                    const auto [master, detail] = at(old, on);
+                    return Run{master, detail,
+                               [&forms, renamed] {
                                    forms.ui.inputs << renamed;
                                    forms.ui.answers = {QMessageBox::Yes};
-                                   form->RenameItem->trigger();
+                                   KelvaronForm->RenameItem->trigger();
                                },
                                {{isRoleSql, {renamed}}, onRelationsOf(old)}};
                 },
                 true, false);
-        const QString removed = holders(relation, user).value(4, numbered(QStringLiteral("U"), base + 41, 1).front());
-        measure(QStringLiteral("remove"), byUser, 1,
-                [&](int) {
-                    const auto [removedMaster, removedDetail] = at(removed, relation);
-                    return Run{removedMaster, removedDetail,
-                               [&] {
+        measure(QStringLiteral("remove"), byUser, others,
+                [&](int time) {
+                    const QString on = held.value(time);
+                    const QString removed =
+                        holders(on, user).value(4, numbered(QStringLiteral("U"), base + 41 + 2 * time, 1).front());
+                    const auto [master, detail] = at(removed, on);
+                    return Run{master, detail,
+                               [&forms] {
                                    forms.ui.answers = {QMessageBox::Yes, QMessageBox::Yes};
-                                   form->RemoveItem->trigger();
+                                   KelvaronForm->RemoveItem->trigger();
                                },
                                {onRelationsOf(removed)}};
                 },
