@@ -157,9 +157,22 @@ void applyStep(Rows &rows, const Step &step)
     }
 }
 
-QString objectKey(const QString &relation, bool procedure)
+// A relation or a procedure, as a hash key.
+struct ObjectKey
 {
-    return relation + QLatin1Char(procedure ? '\x01' : '\x02');
+    QString relation;
+    bool procedure;
+    bool operator==(const ObjectKey &o) const { return procedure == o.procedure && relation == o.relation; }
+};
+
+size_t qHash(const ObjectKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.relation, k.procedure);
+}
+
+ObjectKey objectKey(const QString &relation, bool procedure)
+{
+    return {relation, procedure};
 }
 
 // A (holder, object, privilege, column) pair as a hash key; users and roles count as one kind.
@@ -188,11 +201,15 @@ size_t qHash(const PairKey &k, size_t seed = 0)
     return qHashMulti(seed, k.user, k.kind, k.relation, k.procedure, k.code, k.column);
 }
 
+// What went: the pairs of before that after lacks (or holds without the grant option they had),
+// other than the named ones, each once, in row order.
+Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row *> &after, const Rows &named);
+
 // Rows grouped by the relation or procedure they are on: every rule of the server stays
 // within one object, so each decision looks at that object's rows alone.
-QHash<QString, Rows> byObject(const Rows &rows)
+QHash<ObjectKey, Rows> byObject(const Rows &rows)
 {
-    QHash<QString, Rows> groups;
+    QHash<ObjectKey, Rows> groups;
     for (const Row &r : rows)
         groups[objectKey(r.relation, r.procedure)].push_back(r);
     return groups;
@@ -214,12 +231,8 @@ public:
     }
     const Rows &on(const QString &relation, bool procedure) { return m_objects[objectKey(relation, procedure)]; }
     Plan &plan() { return m_plan; }
-
-    bool holdsWithGrantOption(const Row &pair)
-    {
-        const Rows &rows = on(pair.relation, pair.procedure);
-        return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return r.samePair(pair) && r.grantOption; });
-    }
+    // The plan, handed over when it is complete.
+    Plan take() { return std::move(m_plan); }
 
     bool holdsPair(const Row &pair)
     {
@@ -230,9 +243,12 @@ public:
     // Grants a pair the holder lacks, or lacks with the grant option when the row asks for it.
     void grant(const Row &row)
     {
-        if (holdsPair(row) && (!row.grantOption || holdsWithGrantOption(row)))
-            return;
-        sendGrant(row, row.user, NameKind::Catalogue);
+        const Rows &rows = on(row.relation, row.procedure);
+        const bool held = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+            return r.samePair(row) && (r.grantOption || !row.grantOption);
+        });
+        if (!held)
+            sendGrant(row, row.user, NameKind::Catalogue);
     }
 
     // A grant to a name as the user typed it; row holds the name as the server stores it.
@@ -262,12 +278,48 @@ public:
                 m_plan.leftAlone.push_back(r);
                 continue;
             }
-            Step step;
-            step.kind = Step::Revoke;
-            step.row = r;
-            step.sql = revokeSql(r, m_login);
-            add(std::move(step));
+            // A revoke of the whole relation also takes the same grantor's column rows, in the
+            // order the server stores them, and whether what the holder gave on goes with them
+            // depends on which of them goes last. When some have the grant option and some
+            // not, the column rows go first, each by a statement of its own, those with the
+            // grant option first; the whole relation's row goes last.
+            if (r.column.isEmpty()) {
+                const Rows columns = columnRowsTakenWith(r);
+                if (mixedGrantOption(columns, r)) {
+                    for (const Row &c : columns)
+                        revokeOne(c);
+                }
+            }
+            revokeOne(r);
         }
+    }
+
+    // The column rows a revoke of the whole relation would take with the row given, those
+    // with the grant option first.
+    Rows columnRowsTakenWith(const Row &whole)
+    {
+        Rows columns;
+        for (const Row &c : on(whole.relation, whole.procedure)) {
+            if (!c.column.isEmpty() && c.code == whole.code && c.grantor == whole.grantor && sameHolder(c, whole))
+                columns.push_back(c);
+        }
+        std::stable_sort(columns.begin(), columns.end(),
+                         [](const Row &a, const Row &b) { return a.grantOption && !b.grantOption; });
+        return columns;
+    }
+
+    static bool mixedGrantOption(const Rows &columns, const Row &whole)
+    {
+        return std::any_of(columns.begin(), columns.end(), [&](const Row &c) { return c.grantOption != whole.grantOption; });
+    }
+
+    void revokeOne(const Row &r)
+    {
+        Step step;
+        step.kind = Step::Revoke;
+        step.row = r;
+        step.sql = revokeSql(r, m_login);
+        add(std::move(step));
     }
 
     // Every row the holder has on the relation: one REVOKE ALL when the login granted them all
@@ -284,7 +336,13 @@ public:
         if (held.empty())
             return;
         const bool allOurs = std::all_of(held.begin(), held.end(), [&](const Row &r) { return r.grantor == m_login.name; });
-        if (procedure || !allOurs) {
+        // One statement takes the rows of a privilege in the order they are stored: only when
+        // they agree on the grant option does that order not matter.
+        const bool agreeing = std::all_of(held.begin(), held.end(), [&](const Row &r) {
+            return std::all_of(held.begin(), held.end(),
+                               [&](const Row &o) { return o.code != r.code || o.grantOption == r.grantOption; });
+        });
+        if (procedure || !allOurs || !agreeing) {
             revokeRows(relation, procedure, picks);
             return;
         }
@@ -308,19 +366,22 @@ public:
     Rows lostOnRevoked(const Rows &before, const Rows &named) const
     {
         auto reached = [&](const Row &r) { return m_revoked.contains(objectKey(r.relation, r.procedure)); };
-        Rows intended;
+        std::vector<const Row *> intended;
         for (const Rows *rows : {&before, &m_granted}) {
             for (const Row &r : *rows) {
                 if (reached(r))
-                    intended.push_back(r);
+                    intended.push_back(&r);
             }
         }
-        Rows after;
-        for (const QString &key : m_revoked) {
-            const Rows &rows = m_objects.value(key);
-            after.insert(after.end(), rows.begin(), rows.end());
+        std::vector<const Row *> after;
+        for (const ObjectKey &key : m_revoked) {
+            const auto it = m_objects.constFind(key);
+            if (it == m_objects.constEnd())
+                continue;
+            for (const Row &r : it.value())
+                after.push_back(&r);
         }
-        return lost(intended, after, named);
+        return lostOf(intended, after, named);
     }
 
 private:
@@ -339,7 +400,7 @@ private:
 
     void add(Step step)
     {
-        const QString object = objectKey(step.row.relation, step.row.procedure);
+        const ObjectKey object = objectKey(step.row.relation, step.row.procedure);
         applyStep(m_objects[object], step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);
@@ -348,11 +409,11 @@ private:
         m_plan.steps.push_back(std::move(step));
     }
 
-    QHash<QString, Rows> m_objects;
+    QHash<ObjectKey, Rows> m_objects;
     Login m_login;
     Plan m_plan;
     Rows m_granted;
-    QSet<QString> m_revoked; // the objects a revoke of the plan reached
+    QSet<ObjectKey> m_revoked; // the objects a revoke of the plan reached
 };
 
 Rows sorted(Rows rows)
@@ -452,7 +513,7 @@ QHash<QString, GranteeKind> kindsOf(const Rows &rows)
 }
 
 // The objects on which any of the users holds a privilege a copy compares, in name order.
-std::vector<Rows> objectsHeld(const QHash<QString, Rows> &groups, const QStringList &users)
+std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStringList &users)
 {
     std::vector<Rows> held;
     for (const Rows &group : groups) {
@@ -478,10 +539,11 @@ bool Row::sameGrant(const Row &other) const
     return samePair(other) && grantor == other.grantor;
 }
 
+// The cheap comparisons first: most rows differ in their code or their holder.
 bool Row::samePair(const Row &other) const
 {
-    return sameHolder(*this, other) && sameObject(*this, other) && code == other.code
-           && column == other.column;
+    return code == other.code && procedure == other.procedure && sameHolderKind(userKind, other.userKind)
+           && user == other.user && column == other.column && relation == other.relation;
 }
 
 QStringList Plan::statements() const
@@ -543,26 +605,40 @@ Rows play(Rows rows, const std::vector<Step> &steps)
 
 Rows lost(const Rows &before, const Rows &after, const Rows &named)
 {
+    auto pointers = [](const Rows &rows) {
+        std::vector<const Row *> out;
+        out.reserve(rows.size());
+        for (const Row &r : rows)
+            out.push_back(&r);
+        return out;
+    };
+    return lostOf(pointers(before), pointers(after), named);
+}
+
+namespace {
+
+Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row *> &after, const Rows &named)
+{
     QHash<PairKey, bool> afterOption; // pair -> held with the grant option afterwards
     afterOption.reserve(qsizetype(after.size()));
-    for (const Row &r : after) {
-        bool &option = afterOption[PairKey(r)];
-        option = option || r.grantOption;
+    for (const Row *r : after) {
+        bool &option = afterOption[PairKey(*r)];
+        option = option || r->grantOption;
     }
     QSet<PairKey> namedPairs;
     for (const Row &r : named)
         namedPairs.insert(PairKey(r));
     // The rows that went, in row order; each pair once.
     std::vector<const Row *> gone;
-    for (const Row &r : before) {
-        const PairKey key(r);
+    for (const Row *r : before) {
+        const PairKey key(*r);
         if (namedPairs.contains(key))
             continue;
         const auto kept = afterOption.constFind(key);
         // A pair that stays is lost only in its grant option, and only if it had one.
-        if (kept != afterOption.constEnd() && (kept.value() || !r.grantOption))
+        if (kept != afterOption.constEnd() && (kept.value() || !r->grantOption))
             continue;
-        gone.push_back(&r);
+        gone.push_back(r);
     }
     std::sort(gone.begin(), gone.end(), [](const Row *a, const Row *b) { return rowLess(*a, *b); });
     Rows result;
@@ -580,6 +656,8 @@ Rows lost(const Rows &before, const Rows &after, const Rows &named)
     }
     return result;
 }
+
+} // namespace
 
 QString copiedCodes(bool procedure)
 {
@@ -606,7 +684,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
         b.grant(wanted);
     }
     finish(b, rowsOnRelation, named);
-    return b.plan();
+    return b.take();
 }
 
 Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
@@ -638,7 +716,7 @@ Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &r
     }
     b.revokeEverything(user, relation, procedure);
     finish(b, rowsOnRelation, named);
-    return b.plan();
+    return b.take();
 }
 
 Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets,
@@ -650,7 +728,7 @@ Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStrin
     Rows named;
     mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, procedure, codes, {}, &named);
     finish(b, rowsOnRelation, named);
-    return b.plan();
+    return b.take();
 }
 
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
@@ -682,7 +760,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
     if (!b.plan().notCopiedTo.isEmpty())
         b.plan().notCopiedColumns = limitedColumns;
     finish(b, rows, named);
-    return b.plan();
+    return b.take();
 }
 
 Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets,
@@ -691,7 +769,7 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
     Builder b(rows, login);
     QStringList both = targets;
     both << source;
-    const QHash<QString, Rows> groups = byObject(rows);
+    const QHash<ObjectKey, Rows> groups = byObject(rows);
     const QHash<QString, GranteeKind> kinds = kindsOf(rows);
     Rows named;
     for (const Rows &group : objectsHeld(groups, both)) {
@@ -702,14 +780,14 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
         mirror(b, sourcePairs, targets, kinds, relation, procedure, codes, {}, &named);
     }
     finish(b, rows, named);
-    return b.plan();
+    return b.take();
 }
 
 Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName,
                    const QString &storedName, const QString &relation, const Login &login)
 {
     Builder b(rows, login);
-    const QHash<QString, Rows> groups = byObject(rows);
+    const QHash<ObjectKey, Rows> groups = byObject(rows);
     std::vector<Rows> objects;
     if (relation.isEmpty()) {
         objects = objectsHeld(groups, {source});
@@ -725,7 +803,7 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
         for (const Row &p : pairsOf(group, source, group.front().relation, procedure, copiedCodes(procedure)))
             b.grantTyped(pair(storedName, GranteeKind::User, p.relation, procedure, p.code, p.column), newName);
     }
-    return b.plan();
+    return b.take();
 }
 
 Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
@@ -776,7 +854,7 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
     // What went with the old user's rows is given back, by the login, as each grantee held it.
     for (const Row &r : onward)
         b.grant(r);
-    Plan plan = b.plan();
+    Plan plan = b.take();
     plan.onward = onward;
     return plan;
 }
@@ -793,7 +871,7 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
     for (const Row &r : sorted(named))
         b.revokeEverything(user, r.relation, r.procedure);
     finish(b, rows, named);
-    return b.plan();
+    return b.take();
 }
 
 QString describeRows(const Rows &rows, int shown)

@@ -209,6 +209,13 @@ void TestExact::onwardGrants_data()
                        "CAROL: GRANT SELECT ON ORDERS TO BOSS WITH GRANT OPTION", "BOSS: GRANT SELECT ON ORDERS TO WORKER"}
         << true << "BOSS" << "ORDERS" << int(Qt::Key_R) << QStringList{"WORKER ORDERS S"}
         << QStringList{"REVOKE SELECT ON ORDERS FROM BOSS GRANTED BY CAROL", "REVOKE SELECT ON ORDERS FROM BOSS"};
+    // The column row with the grant option is stored first: one revoke of the whole relation
+    // would take it first and the last row, without the grant option, would take nothing on.
+    QTest::newRow("the grant option on a column only")
+        << QStringList{"SYSDBA: GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION",
+                       "SYSDBA: GRANT UPDATE ON CUSTOMER TO BOSS", "BOSS: GRANT UPDATE (NAME) ON CUSTOMER TO WORKER"}
+        << true << "BOSS" << "CUSTOMER" << int(Qt::Key_U) << QStringList{}
+        << QStringList{"REVOKE UPDATE (NAME) ON CUSTOMER FROM BOSS", "REVOKE UPDATE ON CUSTOMER FROM BOSS"};
     QTest::newRow("a revoke with no onward grants") << QStringList{} << true << "FRED" << "CUSTOMER" << int(Qt::Key_D)
                                                     << QStringList{} << QStringList{"REVOKE DELETE ON CUSTOMER FROM FRED"};
 }

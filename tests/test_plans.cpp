@@ -148,6 +148,23 @@ void TestPlans::plans_data()
     QTest::newRow("toggle of a column-limited update")
         << "toggle FRED T U" << QStringList{"FRED T U/NAME SYSDBA", "FRED T S SYSDBA"} << "SYSDBA"
         << QStringList{"REVOKE UPDATE (NAME) ON T FROM FRED"} << QStringList{} << QStringList{};
+    // One statement takes a privilege's rows in the order the server stores them; with the
+    // grant option on some of them only, the column rows go one by one, before the whole
+    // relation's row, and the last to go decides what goes on with them.
+    QTest::newRow("the whole relation without the grant option, a column with it: nothing goes on")
+        << "toggle BOSS T U" << QStringList{"BOSS T U SYSDBA", "BOSS T U/NAME SYSDBA go", "fred T U/NAME BOSS"}
+        << "SYSDBA" << QStringList{"REVOKE UPDATE (NAME) ON T FROM BOSS", "REVOKE UPDATE ON T FROM BOSS"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("the whole relation with the grant option, a column without: what he gave on goes")
+        << "toggle BOSS T U" << QStringList{"BOSS T U SYSDBA go", "BOSS T U/NAME SYSDBA", "JOE T U BOSS"} << "SYSDBA"
+        << QStringList{"REVOKE UPDATE (NAME) ON T FROM BOSS", "REVOKE UPDATE ON T FROM BOSS"}
+        << QStringList{"JOE UPDATE on T by BOSS"} << QStringList{};
+    QTest::newRow("revoke all with the grant option on some rows of a privilege: row by row")
+        << "revokeAll BOSS T" << QStringList{"BOSS T S SYSDBA", "BOSS T U/ID SYSDBA", "BOSS T U/NAME SYSDBA go"}
+        << "SYSDBA"
+        << QStringList{"REVOKE SELECT ON T FROM BOSS", "REVOKE UPDATE (ID) ON T FROM BOSS",
+                       "REVOKE UPDATE (NAME) ON T FROM BOSS"}
+        << QStringList{} << QStringList{};
     QTest::newRow("toggle on grants the whole relation to a delimited name")
         << "toggle fred T U" << QStringList{"fred T S SYSDBA"} << "SYSDBA"
         << QStringList{"GRANT UPDATE ON T TO \"fred\""} << QStringList{} << QStringList{};
