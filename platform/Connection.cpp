@@ -113,7 +113,16 @@ QString decodeColumn(const unsigned char *buffer, const OutputColumn &column)
     const unsigned length = column.length;
     switch (column.type & ~1u) {
     case SQL_TEXT: {
+        // Names are padded to the column's width: the blanks are skipped eight at a time.
         unsigned n = length;
+        static const quint64 blanks = 0x2020202020202020ULL;
+        while (n >= 8) {
+            quint64 word;
+            std::memcpy(&word, data + n - 8, sizeof word);
+            if (word != blanks)
+                break;
+            n -= 8;
+        }
         while (n > 0 && data[n - 1] == ' ')
             --n;
         return QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(n));
@@ -231,28 +240,32 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
         }
         result.columns = m_columnNames;
         const int columns = int(m_layout.size());
-        std::vector<unsigned char> row(m_rowLength);
-        std::vector<unsigned char> previous;
+        // Each row is fetched into the buffer the row before the last one used: the last one
+        // stays to compare with.
+        std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(m_rowLength),
+                                                 std::vector<unsigned char>(m_rowLength)};
+        int current = 0;
 
         Released<IResultSet> cursor(m_statement->openCursor(
             st.get(), m_connection->readTransaction(), inMeta.get(),
             inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
-        while (cursor->fetchNext(st.get(), row.data()) == IStatus::RESULT_OK) {
+        while (cursor->fetchNext(st.get(), buffers[current].data()) == IStatus::RESULT_OK) {
+            const unsigned char *row = buffers[current].data();
+            const unsigned char *previous = result.rows.empty() ? nullptr : buffers[1 - current].data();
             Row values(columns);
             for (int i = 0; i < columns; ++i) {
                 const OutputColumn &column = m_layout[size_t(i)];
                 // Names repeat from row to row (the relation of a run of privilege rows, its
                 // grantor): the same bytes share the string already made.
-                const bool same = !previous.empty()
-                                  && std::memcmp(row.data() + column.offset, previous.data() + column.offset,
-                                                 column.length) == 0
+                const bool same = previous
+                                  && std::memcmp(row + column.offset, previous + column.offset, column.length) == 0
                                   && (!column.nullable
-                                      || std::memcmp(row.data() + column.nullOffset,
-                                                     previous.data() + column.nullOffset, sizeof(short)) == 0);
-                values[i] = same ? result.rows.back()[i] : decodeColumn(row.data(), column);
+                                      || std::memcmp(row + column.nullOffset, previous + column.nullOffset,
+                                                     sizeof(short)) == 0);
+                values[i] = same ? result.rows.back()[i] : decodeColumn(row, column);
             }
             result.rows.push_back(std::move(values));
-            previous = row;
+            current = 1 - current;
         }
         cursor->close(st.get()); // releases the cursor on success
         cursor.forget();
