@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +50,11 @@ QString makeFolders(const QString &dir)
 // A field as it stands in a line.
 QString escaped(const QString &field)
 {
+    const bool plain = std::none_of(field.begin(), field.end(), [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+    });
+    if (plain)
+        return field;
     QString out;
     out.reserve(field.size());
     for (const QChar c : field) {
@@ -107,8 +113,14 @@ void Journal::rollback(const QString &alias, const QString &login)
 
 void Journal::append(const QStringList &fields)
 {
-    // For a time in UTC the ISO form with milliseconds is YYYY-MM-DDThh:mm:ss.zzzZ.
-    QStringList line{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)};
+    // For a time in UTC the ISO form with milliseconds is YYYY-MM-DDThh:mm:ss.zzzZ; the lines
+    // of one millisecond share it.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now != m_stampAt) {
+        m_stamp = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODateWithMs);
+        m_stampAt = now;
+    }
+    QStringList line{m_stamp};
     for (const QString &field : fields)
         line << escaped(field);
     m_pending += (line.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();

@@ -37,6 +37,8 @@ private:
     bool m_warned = false;
     bool m_gathering = false;
     QByteArray m_pending;
+    qint64 m_stampAt = -1; // the millisecond m_stamp was written for
+    QString m_stamp;
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace plans {
 
 namespace {
@@ -27,20 +29,20 @@ QString rowCondition(const QString &alias)
         .arg(int(catalogue::ObjectType::Procedure));
 }
 
-Rows toRows(const platform::ResultSet &result)
+Rows toRows(platform::ResultSet &&result)
 {
     Rows rows;
     rows.reserve(result.rows.size());
-    for (const platform::Row &in : result.rows) {
+    for (platform::Row &in : result.rows) {
         Row r;
-        r.user = in[0];
+        r.user = std::move(in[0]);
         r.userKind = static_cast<GranteeKind>(in[1].toInt());
-        r.relation = in[2];
+        r.relation = std::move(in[2]);
         r.procedure = in[3].toInt() == int(catalogue::ObjectType::Procedure);
         r.code = in[4].isEmpty() ? QChar() : in[4].front();
-        r.column = in[5];
+        r.column = std::move(in[5]);
         r.grantOption = in[6].toInt() != 0;
-        r.grantor = in[7];
+        r.grantor = std::move(in[7]);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -138,12 +140,13 @@ QStringList ServerRows::columnsOf(const QString &relation)
 
 void merge(Rows &into, const Rows &more)
 {
-    QSet<QString> relations;
+    // Relations and procedures apart: a procedure may share a table's name.
+    QSet<QString> present[2];
     for (const Row &r : into)
-        relations.insert(r.relation + QLatin1Char(r.procedure ? 'P' : 'T'));
+        present[r.procedure].insert(r.relation);
     // A read of a relation brings all its rows: a relation already present is complete.
     for (const Row &r : more) {
-        if (!relations.contains(r.relation + QLatin1Char(r.procedure ? 'P' : 'T')))
+        if (!present[r.procedure].contains(r.relation))
             into.push_back(r);
     }
 }
