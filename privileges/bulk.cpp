@@ -198,10 +198,14 @@ void TKelvaronForm::TableCopyItemClick()
         if (showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
                          + source + QStringLiteral(" to relations:"))) {
             plans::Rows rows = serverRows().onRelation(source);
+            // The targets' columns matter only to an UPDATE limited to columns.
+            const bool limited = std::any_of(rows.begin(), rows.end(), [&](const plans::Row &r) {
+                return r.user == user && r.code == QLatin1Char('U') && !r.column.isEmpty();
+            });
             std::vector<plans::TargetRelation> targets;
             for (const QString &target : chosenTargets()) {
                 plans::merge(rows, serverRows().onRelation(target));
-                targets.push_back({target, IsProcedure ? QStringList() : serverRows().columnsOf(target)});
+                targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
             }
             runPlan(TableCopyItem->text(), plans::copyToRelations(rows, user, source, targets, IsProcedure, login()));
         }

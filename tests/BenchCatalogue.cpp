@@ -328,13 +328,16 @@ Beside timeBeside(int times, const std::function<double()> &program, const std::
 {
     std::vector<double> p;
     std::vector<double> r;
+    std::vector<double> q;
     for (int i = 0; i < times; ++i) {
         p.push_back(program());
         r.push_back(raw());
+        q.push_back(r.back() > 0 ? p.back() / r.back() : 0);
     }
     std::sort(p.begin(), p.end());
     std::sort(r.begin(), r.end());
-    return {p[p.size() / 2], r[r.size() / 2]};
+    std::sort(q.begin(), q.end());
+    return {p[p.size() / 2], r[r.size() / 2], q[q.size() / 2]};
 }
 
 static long statusKb(const char *key)
@@ -360,9 +363,10 @@ long peakResidentKb()
     return statusKb("VmHWM:");
 }
 
-void Table::add(const QString &operation, double program, double raw, const QString &rawWhat, double limit)
+void Table::add(const QString &operation, double program, double raw, const QString &rawWhat, double limit,
+                double ratio)
 {
-    m_results.push_back({operation, program, raw, rawWhat, limit});
+    m_results.push_back({operation, program, raw, rawWhat, limit, ratio});
     std::fprintf(stderr, "  %-44s %9.2f ms  raw %8.2f ms  limit %8.2f\n", qPrintable(operation), program, raw, limit);
 }
 
@@ -373,9 +377,11 @@ void Table::print(const QString &title) const
     std::printf("|---|--:|--:|--:|--:|:-:|---|\n");
     for (const Result &r : m_results) {
         const QString raw = r.raw > 0 ? QString::number(r.raw, 'f', 2) : QString();
-        const QString ratio = r.raw > 0 ? QString::number(r.program / r.raw, 'f', 2) + QStringLiteral("×") : QString();
+        const double value = r.ratio > 0 ? r.ratio : r.raw > 0 ? r.program / r.raw : 0;
+        const QString ratio = r.raw > 0 ? QString::number(value, 'f', 2) + QStringLiteral("×") : QString();
         const QString limit = r.limit > 0 ? QString::number(r.limit, 'f', 2) : QString();
-        const QString met = r.limit > 0 ? (r.program <= r.limit ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
+        const bool within = r.ratio > 0 ? r.ratio * r.raw <= r.limit : r.program <= r.limit;
+        const QString met = r.limit > 0 ? (within ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
         std::printf("| %s | %.2f | %s | %s | %s | %s | %s |\n", qPrintable(r.operation), r.program,
                     qPrintable(raw), qPrintable(ratio), qPrintable(limit), qPrintable(met), qPrintable(r.rawWhat));
     }

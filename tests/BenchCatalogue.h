@@ -71,6 +71,7 @@ struct Beside
 {
     double program = 0;
     double raw = 0;
+    double ratio = 0; // the median of each turn's program / raw
 };
 Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw);
 // Milliseconds of one call.
@@ -88,14 +89,17 @@ struct Result
     double raw = 0;     // 0: no raw figure
     QString rawWhat;    // what the raw figure covers
     double limit = 0;   // the target in ms, 0: none
+    double ratio = 0;   // the median of the runs' own ratios; 0: program / raw
 };
 
 class Table
 {
 public:
     // limit: the target this operation is held to, in ms (0: none).
+    // ratio: the median of the ratios of runs timed in turns (0: program / raw); the target is
+    // then met when it is at most limit / raw.
     void add(const QString &operation, double program, double raw, const QString &rawWhat,
-             double limit = 0);
+             double limit = 0, double ratio = 0);
     void note(const QString &line) { m_notes << line; }
     void print(const QString &title) const;
     const std::vector<Result> &results() const { return m_results; }

@@ -213,11 +213,16 @@ int main(int argc, char *argv[])
         const QString statements = counts.front() == counts.back()
                                        ? QString::number(counts.front())
                                        : QStringLiteral("%1–%2").arg(counts.front()).arg(counts.back());
+        // Each run's program and raw costs do the same work side by side: the ratio is the
+        // median of the runs' own ratios.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < programs.size(); ++i)
+            ratios.push_back(programs[i] / raws[i]);
         const double rawMs = median(raws);
         table.add(operation + mode, median(programs), rawMs,
                   times > 1 ? QStringLiteral("%1 statements; median of %2 runs").arg(statements).arg(times)
                             : QStringLiteral("%1 statements").arg(statements),
-                  1.3 * rawMs);
+                  1.3 * rawMs, median(ratios));
     };
 
     testing::Check check(programDb);
@@ -271,9 +276,18 @@ int main(int argc, char *argv[])
                     const QStringList targets = rest.mid((3 * time) % std::max(1, int(rest.size()) - 3), 3)
                                                 + numbered(QStringLiteral("T"), base + 900 + 2 * time, 2);
                     const auto [master, detail] = at(user, from);
+                    // The targets' columns are read only for an UPDATE limited to columns.
+                    const bool limited = !check.rows(QStringLiteral("SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
+                                                                     "'%1' AND RDB$RELATION_NAME = '%2' AND RDB$PRIVILEGE "
+                                                                     "= 'U' AND RDB$FIELD_NAME IS NOT NULL")
+                                                          .arg(user, from))
+                                               .isEmpty();
                     std::vector<Read> reads{onRelation(from)};
-                    for (const QString &t : targets)
-                        reads.push_back({columnsSql, {t}}), reads.push_back(onRelation(t));
+                    for (const QString &t : targets) {
+                        reads.push_back(onRelation(t));
+                        if (limited)
+                            reads.push_back({columnsSql, {t}});
+                    }
                     return Run{master, detail,
                                [&forms, targets] {
                                    chooseInCopyDialog(forms, targets);

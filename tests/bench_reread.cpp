@@ -126,10 +126,12 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     };
 
     bench::Table table;
-    auto add = [&](const QString &op, double program, double rawCost, const QString &what, double limit) {
-        table.add(op, program, rawCost, what, limit);
+    // ratio: the median of the ratios of turns timed side by side, when there were turns.
+    auto add = [&](const QString &op, double program, double rawCost, const QString &what, double limit,
+                   double ratio = 0) {
+        table.add(op, program, rawCost, what, limit, ratio);
         if (rawCost > 0)
-            ratios[op][relations] = program / rawCost;
+            ratios[op][relations] = ratio > 0 ? ratio : program / rawCost;
     };
 
     Window window(db);
@@ -149,7 +151,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                        + raw.select(text(catalogue::privilegesOfUserSql()), {first}, 1);
             });
         add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
-            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw);
+            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw, connect.ratio);
     }
     // A step is timed from the key until the window is idle again, its painting included; a
     // repaint alone is every control of the window painted through the same path (the grids'
@@ -203,7 +205,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                                     {testing::current(form->MasterQuery)}, 1);
             });
         add(QStringLiteral("view switch to ") + mode, switching.program, switching.raw,
-            QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw);
+            QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw, switching.ratio);
         // Ordinary names: the owner and PUBLIC hold rights on every relation.
         testing::moveTo(form->MasterQuery, byRelation ? QStringLiteral("T00010") : QStringLiteral("U00010"));
         const QStringList next = namesAfter(form->MasterQuery, 30);
@@ -245,7 +247,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                        + raw.select(text(catalogue::privilegesOfUserSql()), {testing::current(form->MasterQuery)}, 1);
             });
         add(QStringLiteral("both lists read again (idle), By User"), reread.program, reread.raw,
-            QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw);
+            QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw, reread.ratio);
     }
 
     // A toggle and Ctrl+G / Ctrl+R on a pair holding nothing, each undone by the next. Each
@@ -309,11 +311,11 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             });
         add(QStringLiteral("toggle (Ctrl+S), By User"), toggle.program, toggle.raw,
             QStringLiteral("the rows its plan reads, the statement with its commit, the privilege rows"),
-            1.5 * toggle.raw);
+            1.5 * toggle.raw, toggle.ratio);
         add(QStringLiteral("Ctrl+G then Ctrl+R, By User"), grantRevoke.program, grantRevoke.raw,
             QStringLiteral("the rows Ctrl+R's plan reads, the two statements with their commits, the privilege "
                            "rows twice"),
-            1.5 * grantRevoke.raw);
+            1.5 * grantRevoke.raw, grantRevoke.ratio);
         idle();
     }
 
