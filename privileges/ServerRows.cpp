@@ -81,21 +81,76 @@ Rows ServerRows::onRelationsOf(const QString &user)
     return toRows(statement(QStringLiteral("onRelationsOf"), sql)->run({user}));
 }
 
+namespace {
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
 // The relations first, through the index on the grantee; then their rows, through the index
 // on the relation.
+QString rowsOnRelationsOf(const QString &users)
+{
+    return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
+           + QStringLiteral(" FROM (SELECT DISTINCT H.RDB$RELATION_NAME, H.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES H "
+                            "WHERE H.RDB$USER %1 AND H.RDB$USER_TYPE IN (%2, %3) AND H.RDB$OBJECT_TYPE IN (%4, %5)) Q "
+                            "JOIN RDB$USER_PRIVILEGES P ON P.RDB$RELATION_NAME = Q.RDB$RELATION_NAME "
+                            "AND P.RDB$OBJECT_TYPE = Q.RDB$OBJECT_TYPE WHERE ")
+                 .arg(users)
+                 .arg(int(catalogue::GranteeType::User))
+                 .arg(int(catalogue::GranteeType::Role))
+                 .arg(int(catalogue::ObjectType::Relation))
+                 .arg(int(catalogue::ObjectType::Procedure))
+           + rowCondition(QStringLiteral("P"));
+}
+
+} // namespace
+
 QString ServerRows::onRelationsOfSql()
 {
-    return
-        QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
-        + QStringLiteral(" FROM (SELECT DISTINCT H.RDB$RELATION_NAME, H.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES H "
-                         "WHERE H.RDB$USER = ? AND H.RDB$USER_TYPE IN (%1, %2) AND H.RDB$OBJECT_TYPE IN (%3, %4)) Q "
-                         "JOIN RDB$USER_PRIVILEGES P ON P.RDB$RELATION_NAME = Q.RDB$RELATION_NAME "
-                         "AND P.RDB$OBJECT_TYPE = Q.RDB$OBJECT_TYPE WHERE ")
-              .arg(int(catalogue::GranteeType::User))
-              .arg(int(catalogue::GranteeType::Role))
-              .arg(int(catalogue::ObjectType::Relation))
-              .arg(int(catalogue::ObjectType::Procedure))
-        + rowCondition(QStringLiteral("P"));
+    return rowsOnRelationsOf(QStringLiteral("= ?"));
+}
+
+QString ServerRows::onRelationsOfUsersSql()
+{
+    return rowsOnRelationsOf(QStringLiteral("IN (") + placeholders(namesAtOnce) + QLatin1Char(')'));
+}
+
+QString ServerRows::onRelationsSql()
+{
+    return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME IN (") + placeholders(namesAtOnce)
+           + QStringLiteral(") AND ") + rowCondition(QStringLiteral("P"));
+}
+
+QStringList ServerRows::filled(const QStringList &names)
+{
+    QStringList out = names;
+    while (!out.isEmpty() && out.size() < namesAtOnce)
+        out << out.front();
+    return out;
+}
+
+Rows ServerRows::onRelations(const QStringList &relations)
+{
+    static const QString sql = onRelationsSql();
+    Rows rows;
+    for (int i = 0; i < relations.size(); i += namesAtOnce)
+        merge(rows, toRows(statement(QStringLiteral("onRelations"), sql)->run(filled(relations.mid(i, namesAtOnce)))));
+    return rows;
+}
+
+Rows ServerRows::onRelationsOf(const QStringList &users)
+{
+    static const QString sql = onRelationsOfUsersSql();
+    Rows rows;
+    for (int i = 0; i < users.size(); i += namesAtOnce)
+        merge(rows, toRows(statement(QStringLiteral("onRelationsOfUsers"), sql)->run(filled(users.mid(i, namesAtOnce)))));
+    return rows;
 }
 
 QString ServerRows::loginSql()

@@ -27,6 +27,10 @@ public:
     Rows onRelation(const QString &relation);
     // Every row on each relation or procedure the user or role holds a row on.
     Rows onRelationsOf(const QString &user);
+    // The same for several names, read together: one query for up to namesAtOnce of them.
+    Rows onRelations(const QStringList &relations);
+    Rows onRelationsOf(const QStringList &users);
+    static constexpr int namesAtOnce = 8;
     // The login as the server names it, and whether it may revoke what others granted.
     Login login();
     bool isRole(const QString &name);
@@ -36,6 +40,10 @@ public:
     // The texts, for measuring them beside the commands.
     static QString onRelationSql();
     static QString onRelationsOfSql();
+    // For namesAtOnce names; fewer are sent with the first repeated.
+    static QString onRelationsSql();
+    static QString onRelationsOfUsersSql();
+    static QStringList filled(const QStringList &names);
     static QString loginSql();
 
 private:

@@ -197,16 +197,16 @@ void TKelvaronForm::TableCopyItemClick()
         const QString user = UserSet->field(0)->asString();
         if (showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
                          + source + QStringLiteral(" to relations:"))) {
-            plans::Rows rows = serverRows().onRelation(source);
+            const QStringList chosen = chosenTargets();
+            const plans::Rows rows = serverRows().onRelations(QStringList{source} + chosen);
             // The targets' columns matter only to an UPDATE limited to columns.
             const bool limited = std::any_of(rows.begin(), rows.end(), [&](const plans::Row &r) {
-                return r.user == user && r.code == QLatin1Char('U') && !r.column.isEmpty();
+                return r.user == user && r.relation == source && r.procedure == IsProcedure
+                       && r.code == QLatin1Char('U') && !r.column.isEmpty();
             });
             std::vector<plans::TargetRelation> targets;
-            for (const QString &target : chosenTargets()) {
-                plans::merge(rows, serverRows().onRelation(target));
+            for (const QString &target : chosen)
                 targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
-            }
             runPlan(TableCopyItem->text(), plans::copyToRelations(rows, user, source, targets, IsProcedure, login()));
         }
         closingSteps();
@@ -223,9 +223,7 @@ void TKelvaronForm::AllCopyItemClick()
         candidateScan(UserSet, source);
         if (showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source + QStringLiteral(" to users:"))) {
             const QStringList targets = chosenTargets();
-            plans::Rows rows = serverRows().onRelationsOf(source);
-            for (const QString &target : targets)
-                plans::merge(rows, serverRows().onRelationsOf(target));
+            const plans::Rows rows = serverRows().onRelationsOf(QStringList{source} + targets);
             runPlan(AllCopyItem->text(), plans::copyAllToUsers(rows, source, targets, login()));
         }
         closingSteps();

@@ -137,12 +137,13 @@ int main(int argc, char *argv[])
     raw.statements(forms.statements);
     // The program keeps its statements prepared from their first use; so does the raw client,
     // each prepared here once, untimed, so that no timed read follows its own preparation.
-    for (const QString &sql : {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(), columnsSql,
+    for (const QString &sql : {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(),
+                               plans::ServerRows::onRelationsSql(), plans::ServerRows::onRelationsOfUsersSql(), columnsSql,
                                isRoleSql, proceduresSql, text(catalogue::userListSql()), text(catalogue::relationListSql()),
                                text(catalogue::privilegesOfUserSql()), text(catalogue::privilegesOnRelationSql())}) {
         QStringList names;
-        const bool bound = platform::parseParameters(sql, &names).contains(QLatin1Char('?'));
-        raw.run(sql, bound ? QStringList{QStringLiteral("U00001")} : QStringList());
+        const int bound = int(platform::parseParameters(sql, &names).count(QLatin1Char('?')));
+        raw.run(sql, QStringList(bound, QStringLiteral("U00001")));
     }
 
     bench::Table table;
@@ -282,9 +283,9 @@ int main(int argc, char *argv[])
                                                                      "= 'U' AND RDB$FIELD_NAME IS NOT NULL")
                                                           .arg(user, from))
                                                .isEmpty();
-                    std::vector<Read> reads{onRelation(from)};
+                    std::vector<Read> reads{{plans::ServerRows::onRelationsSql(),
+                                             plans::ServerRows::filled(QStringList{from} + targets)}};
                     for (const QString &t : targets) {
-                        reads.push_back(onRelation(t));
                         if (limited)
                             reads.push_back({columnsSql, {t}});
                     }
@@ -301,9 +302,8 @@ int main(int argc, char *argv[])
             measure(QStringLiteral("copy ALL to 5 users"), byUser, copies,
                     [&](int time) {
                         const QStringList targets = numbered(QStringLiteral("U"), base + 100 + 5 * time, 5);
-                        std::vector<Read> reads{onRelationsOf(user)};
-                        for (const QString &t : targets)
-                            reads.push_back(onRelationsOf(t));
+                        const std::vector<Read> reads{{plans::ServerRows::onRelationsOfUsersSql(),
+                                                       plans::ServerRows::filled(QStringList{user} + targets)}};
                         return Run{user, relation,
                                    [&forms, targets] {
                                        chooseInCopyDialog(forms, targets);

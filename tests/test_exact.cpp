@@ -5,7 +5,9 @@
 #include "forms/CopyPriv.h"
 #include "forms/PrivEdit.h"
 #include "platform/Application.h"
+#include "platform/Connection.h"
 #include "platform/Journal.h"
+#include "privileges/ServerRows.h"
 #include "support/Support.h"
 
 #include <QFile>
@@ -137,6 +139,7 @@ private slots:
     void realProgressDialog();
     void modelCheck();
     void journalOfChanges();
+    void readingManyNamesAtOnce();
 
 private:
     void connectAs(const QString &user = QStringLiteral("SYSDBA"));
@@ -795,6 +798,45 @@ void TestExact::journalOfChanges()
                                   "BOSS|done|GRANT SELECT ON PARTS TO HELPER WITH GRANT OPTION",
                                   "BOSS|error: ...|GRANT DELETE ON V_ORDERS TO HELPER",
                                   "BOSS|rollback"}));
+}
+
+// The rows of many names read together, several queries of a few names each, are the rows of
+// each name read alone.
+void TestExact::readingManyNamesAtOnce()
+{
+    QStringList statements;
+    QStringList relations;
+    QStringList users;
+    for (int i = 1; i <= 11; ++i) {
+        const QString table = QStringLiteral("T%1").arg(i);
+        const QString user = QStringLiteral("U%1").arg(i);
+        relations << table;
+        users << user;
+        statements << QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(table)
+                   << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, user)
+                   << QStringLiteral("GRANT INSERT ON %1 TO U%2").arg(table).arg(i % 11 + 1);
+    }
+    const QString db = m_sandbox->createDatabase(QStringLiteral("many.fdb"), statements);
+    platform::Connection connection;
+    connection.attach(db, QStringLiteral("SYSDBA"), QString());
+    plans::ServerRows read(&connection);
+    auto text = [](const plans::Rows &rows) {
+        QStringList out;
+        for (const plans::Row &r : rows)
+            out << r.user + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + r.code + QLatin1Char(' ') + r.grantor;
+        out.sort();
+        return out;
+    };
+    plans::Rows alone;
+    for (const QString &relation : relations)
+        plans::merge(alone, read.onRelation(relation));
+    QCOMPARE(alone.size(), size_t(11 * (5 + 2))); // the owner's five rows on each table too
+    QCOMPARE(text(read.onRelations(relations + QStringList{QStringLiteral("NONE"), relations.front()})), text(alone));
+    plans::Rows held;
+    for (const QString &user : users.mid(0, 9))
+        plans::merge(held, read.onRelationsOf(user));
+    QCOMPARE(text(read.onRelationsOf(users.mid(0, 9))), text(held));
+    QCOMPARE(text(read.onRelationsOf(users)), text(alone));
 }
 
 QTEST_MAIN(TestExact)
