@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Widgets.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,5 +70,6 @@ void TCopyForm::FormShow()
 
 void TCopyForm::CopyListClick()
 {
-    OKButton->setEnabled(!CopyList->selectedItems().isEmpty());
+    // Asked of the selection itself: listing thousands of entries at every click is not needed.
+    OKButton->setEnabled(CopyList->selectionModel()->hasSelection());
 }
