@@ -25,6 +25,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -63,6 +64,10 @@ double dialogShownAt = -1;
 double dialogClosedAt = -1;
 
 // The copy dialog answered with the given entries.
+// What the window system does between the user's last click and a command: the window, and
+// the dialog when there is one, paint. The raw client's turn starts the same way.
+std::function<void()> repaintWindow;
+
 void chooseInCopyDialog(testing::Forms &forms, const QStringList &targets)
 {
     forms.ui.onModal = [targets](QDialog *dialog) {
@@ -71,6 +76,7 @@ void chooseInCopyDialog(testing::Forms &forms, const QStringList &targets)
         dialogShownAt = commandClock.nsecsElapsed() / 1e6;
         for (int i = 0; i < CopyForm->CopyList->count(); ++i)
             CopyForm->CopyList->item(i)->setSelected(targets.contains(CopyForm->CopyList->item(i)->text()));
+        repaintWindow();
         CopyForm->OKButton->click();
         return CopyForm->result();
     };
@@ -146,6 +152,13 @@ int main(int argc, char *argv[])
         raw.run(sql, QStringList(bound, QStringLiteral("U00001")));
     }
 
+    const QList<QWidget *> controls = form->findChildren<QWidget *>() + CopyForm->findChildren<QWidget *>();
+    repaintWindow = [&] {
+        form->update();
+        for (QWidget *control : controls)
+            control->update();
+        QCoreApplication::processEvents();
+    };
     bench::Table table;
     // One run of a command: where the lists stand, what it does, what its plan reads.
     struct Run
@@ -169,7 +182,7 @@ int main(int argc, char *argv[])
             (byUser ? form->ByUserRadio : form->ByTableRadio)->click();
             testing::moveTo(form->MasterQuery, run.master);
             testing::moveTo(form->DetailQuery, run.detail);
-            QCoreApplication::processEvents();
+            repaintWindow();
             forms.statements.clear();
             forms.ui.boxes.clear();
             dialogShownAt = dialogClosedAt = -1;
@@ -185,7 +198,9 @@ int main(int argc, char *argv[])
                 namesRead.push_back(raw.selectOnce(text(users ? catalogue::userListSql() : catalogue::relationListSql())));
             }
             // The raw client reads what the plan read, on its copy as it was before the command,
-            // then sends the same statements in one transaction, then re-reads the display.
+            // then sends the same statements in one transaction, then re-reads the display. Its
+            // turn starts, as the command's did, right after the window has painted.
+            repaintWindow();
             double rawMs = 0;
             for (const Read &read : run.reads)
                 rawMs += raw.run(read.sql, read.parameters);
