@@ -184,14 +184,82 @@ void PreparedStatement::release()
     m_statement = nullptr;
 }
 
+// ---- FetchedRow ---------------------------------------------------------------------------
+
+bool FetchedRow::isNull(int column) const
+{
+    const OutputColumn &c = (*m_layout)[size_t(column)];
+    return c.nullable && *reinterpret_cast<const short *>(m_row + c.nullOffset);
+}
+
+QString FetchedRow::text(int column) const
+{
+    const OutputColumn &c = (*m_layout)[size_t(column)];
+    QString &last = (*m_last)[size_t(column)];
+    qint64 &lastAt = (*m_lastAt)[size_t(column)];
+    // Names repeat from row to row (the relation of a run of privilege rows, its grantor): the
+    // same bytes as the row before share the string made for it.
+    const bool same = m_previous && lastAt == m_number - 1
+                      && std::memcmp(m_row + c.offset, m_previous + c.offset, c.length) == 0
+                      && (!c.nullable
+                          || std::memcmp(m_row + c.nullOffset, m_previous + c.nullOffset, sizeof(short)) == 0);
+    if (!same)
+        last = decodeColumn(m_row, c);
+    lastAt = m_number;
+    return last;
+}
+
+qint64 FetchedRow::integer(int column) const
+{
+    const OutputColumn &c = (*m_layout)[size_t(column)];
+    if (isNull(column))
+        return 0;
+    const unsigned char *data = m_row + c.offset;
+    switch (c.type & ~1u) {
+    case SQL_SHORT: {
+        qint16 v;
+        std::memcpy(&v, data, sizeof v);
+        return v;
+    }
+    case SQL_LONG: {
+        qint32 v;
+        std::memcpy(&v, data, sizeof v);
+        return v;
+    }
+    case SQL_INT64: {
+        qint64 v;
+        std::memcpy(&v, data, sizeof v);
+        return v;
+    }
+    default:
+        return text(column).toLongLong();
+    }
+}
+
+// ---- PreparedStatement (running) ---------------------------------------------------------
+
 ResultSet PreparedStatement::run(const QStringList &parameters)
+{
+    ResultSet result;
+    fetch(parameters, [&](const FetchedRow &row) {
+        if (result.columns.isEmpty())
+            result.columns = m_columnNames;
+        Row values(row.columns());
+        for (int i = 0; i < row.columns(); ++i)
+            values[i] = row.text(i);
+        result.rows.push_back(std::move(values));
+    });
+    result.columns = m_columnNames;
+    return result;
+}
+
+void PreparedStatement::fetch(const QStringList &parameters, const std::function<void(const FetchedRow &)> &each)
 {
     if (!m_statement || !m_connection || !m_connection->connected())
         throw EngineError(QStringLiteral("The statement is not prepared on an open connection"));
     Connection *connection = m_connection;
-    return connection->watched([&] {
+    connection->watched([&] {
         Status st;
-        ResultSet result;
 
         // Every parameter travels as a UTF-8 VARCHAR of its own length.
         Released<IMessageMetadata> inMeta;
@@ -238,38 +306,30 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
             }
             m_rowLength = m_output->getMessageLength(st.get());
         }
-        result.columns = m_columnNames;
-        const int columns = int(m_layout.size());
         // Each row is fetched into the buffer the row before the last one used: the last one
         // stays to compare with.
         std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(m_rowLength),
                                                  std::vector<unsigned char>(m_rowLength)};
+        std::vector<QString> last(m_layout.size());
+        std::vector<qint64> lastAt(m_layout.size(), -2);
+        FetchedRow row;
+        row.m_layout = &m_layout;
+        row.m_last = &last;
+        row.m_lastAt = &lastAt;
         int current = 0;
 
         Released<IResultSet> cursor(m_statement->openCursor(
             st.get(), m_connection->readTransaction(), inMeta.get(),
             inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
         while (cursor->fetchNext(st.get(), buffers[current].data()) == IStatus::RESULT_OK) {
-            const unsigned char *row = buffers[current].data();
-            const unsigned char *previous = result.rows.empty() ? nullptr : buffers[1 - current].data();
-            Row values(columns);
-            for (int i = 0; i < columns; ++i) {
-                const OutputColumn &column = m_layout[size_t(i)];
-                // Names repeat from row to row (the relation of a run of privilege rows, its
-                // grantor): the same bytes share the string already made.
-                const bool same = previous
-                                  && std::memcmp(row + column.offset, previous + column.offset, column.length) == 0
-                                  && (!column.nullable
-                                      || std::memcmp(row + column.nullOffset, previous + column.nullOffset,
-                                                     sizeof(short)) == 0);
-                values[i] = same ? result.rows.back()[i] : decodeColumn(row, column);
-            }
-            result.rows.push_back(std::move(values));
+            row.m_row = buffers[current].data();
+            row.m_previous = row.m_number >= 0 ? buffers[1 - current].data() : nullptr;
+            ++row.m_number;
+            each(row);
             current = 1 - current;
         }
         cursor->close(st.get()); // releases the cursor on success
         cursor.forget();
-        return result;
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,28 @@ struct OutputColumn
     bool nullable;
 };
 
+// One fetched row, valid while the fetch's callback runs.
+class FetchedRow
+{
+public:
+    int columns() const { return int(m_layout->size()); }
+    bool isNull(int column) const;
+    // The column as text, right-trimmed; "" for a null.
+    QString text(int column) const;
+    // An integer column; 0 for a null.
+    qint64 integer(int column) const;
+
+private:
+    friend class PreparedStatement;
+    const std::vector<OutputColumn> *m_layout = nullptr;
+    const unsigned char *m_row = nullptr;
+    const unsigned char *m_previous = nullptr; // the row before, when there was one
+    qint64 m_number = -1;                      // counts rows from 0
+    // Per column: the string last made and the row it was made for.
+    std::vector<QString> *m_last = nullptr;
+    std::vector<qint64> *m_lastAt = nullptr;
+};
+
 // A statement compiled once on the server and run again and again. It lives no longer than
 // the attachment it was prepared on: closing the connection frees it.
 class PreparedStatement
@@ -48,6 +71,8 @@ public:
     // Runs the statement inside the connection's read transaction, every parameter given as a
     // string, and fetches all rows. Strings come right-trimmed; a null reads as "".
     ResultSet run(const QStringList &parameters);
+    // The same, handing each row to each as it comes, without keeping any.
+    void fetch(const QStringList &parameters, const std::function<void(const FetchedRow &)> &each);
     // False once the attachment it was prepared on has gone.
     bool prepared() const { return m_statement != nullptr && m_connection != nullptr; }
 

@@ -426,10 +426,13 @@ Rows sorted(Rows rows)
 Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, bool procedure,
              const QString &codes)
 {
+    Rows held;
+    for (const Row &r : rows) {
+        if (heldBy(r, user) && r.procedure == procedure && codes.contains(r.code) && r.relation == relation)
+            held.push_back(r);
+    }
     Rows pairs;
-    for (const Row &r : sorted(rows)) {
-        if (!heldBy(r, user) || r.relation != relation || r.procedure != procedure || !codes.contains(r.code))
-            continue;
+    for (const Row &r : sorted(std::move(held))) {
         if (!std::any_of(pairs.begin(), pairs.end(), [&](const Row &p) { return p.samePair(r); }))
             pairs.push_back(r);
     }

@@ -29,22 +29,23 @@ QString rowCondition(const QString &alias)
         .arg(int(catalogue::ObjectType::Procedure));
 }
 
-Rows toRows(platform::ResultSet &&result)
+// The rows a prepared statement of rowColumns() answers, made as they are fetched.
+Rows readRows(platform::PreparedStatement *statement, const QStringList &parameters)
 {
     Rows rows;
-    rows.reserve(result.rows.size());
-    for (platform::Row &in : result.rows) {
+    statement->fetch(parameters, [&](const platform::FetchedRow &in) {
         Row r;
-        r.user = std::move(in[0]);
-        r.userKind = static_cast<GranteeKind>(in[1].toInt());
-        r.relation = std::move(in[2]);
-        r.procedure = in[3].toInt() == int(catalogue::ObjectType::Procedure);
-        r.code = in[4].isEmpty() ? QChar() : in[4].front();
-        r.column = std::move(in[5]);
-        r.grantOption = in[6].toInt() != 0;
-        r.grantor = std::move(in[7]);
+        r.user = in.text(0);
+        r.userKind = static_cast<GranteeKind>(in.integer(1));
+        r.relation = in.text(2);
+        r.procedure = in.integer(3) == int(catalogue::ObjectType::Procedure);
+        const QString code = in.text(4);
+        r.code = code.isEmpty() ? QChar() : code.front();
+        r.column = in.text(5);
+        r.grantOption = in.integer(6) != 0;
+        r.grantor = in.text(7);
         rows.push_back(std::move(r));
-    }
+    });
     return rows;
 }
 
@@ -72,13 +73,13 @@ QString ServerRows::onRelationSql()
 Rows ServerRows::onRelation(const QString &relation)
 {
     static const QString sql = onRelationSql();
-    return toRows(statement(QStringLiteral("onRelation"), sql)->run({relation}));
+    return readRows(statement(QStringLiteral("onRelation"), sql), {relation});
 }
 
 Rows ServerRows::onRelationsOf(const QString &user)
 {
     static const QString sql = onRelationsOfSql();
-    return toRows(statement(QStringLiteral("onRelationsOf"), sql)->run({user}));
+    return readRows(statement(QStringLiteral("onRelationsOf"), sql), {user});
 }
 
 namespace {
@@ -140,7 +141,7 @@ Rows ServerRows::onRelations(const QStringList &relations)
     static const QString sql = onRelationsSql();
     Rows rows;
     for (int i = 0; i < relations.size(); i += namesAtOnce)
-        merge(rows, toRows(statement(QStringLiteral("onRelations"), sql)->run(filled(relations.mid(i, namesAtOnce)))));
+        merge(rows, readRows(statement(QStringLiteral("onRelations"), sql), filled(relations.mid(i, namesAtOnce))));
     return rows;
 }
 
@@ -149,7 +150,7 @@ Rows ServerRows::onRelationsOf(const QStringList &users)
     static const QString sql = onRelationsOfUsersSql();
     Rows rows;
     for (int i = 0; i < users.size(); i += namesAtOnce)
-        merge(rows, toRows(statement(QStringLiteral("onRelationsOfUsers"), sql)->run(filled(users.mid(i, namesAtOnce)))));
+        merge(rows, readRows(statement(QStringLiteral("onRelationsOfUsers"), sql), filled(users.mid(i, namesAtOnce))));
     return rows;
 }
 
