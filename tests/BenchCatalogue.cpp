@@ -324,20 +324,25 @@ double timed(const std::function<void()> &step)
     return timer.nsecsElapsed() / 1e6;
 }
 
+Beside medianTurn(std::vector<Beside> turns)
+{
+    if (turns.empty())
+        return {};
+    std::sort(turns.begin(), turns.end(), [](const Beside &a, const Beside &b) { return a.ratio < b.ratio; });
+    return turns[turns.size() / 2];
+}
+
 Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw)
 {
-    std::vector<double> p;
-    std::vector<double> r;
-    std::vector<double> q;
+    std::vector<Beside> turns;
     for (int i = 0; i < times; ++i) {
-        p.push_back(program());
-        r.push_back(raw());
-        q.push_back(r.back() > 0 ? p.back() / r.back() : 0);
+        Beside turn;
+        turn.program = program();
+        turn.raw = raw();
+        turn.ratio = turn.raw > 0 ? turn.program / turn.raw : 0;
+        turns.push_back(turn);
     }
-    std::sort(p.begin(), p.end());
-    std::sort(r.begin(), r.end());
-    std::sort(q.begin(), q.end());
-    return {p[p.size() / 2], r[r.size() / 2], q[q.size() / 2]};
+    return medianTurn(turns);
 }
 
 static long statusKb(const char *key)

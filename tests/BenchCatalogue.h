@@ -71,8 +71,11 @@ struct Beside
 {
     double program = 0;
     double raw = 0;
-    double ratio = 0; // the median of each turn's program / raw
+    double ratio = 0; // program / raw
 };
+// The turn whose ratio is the median of all turns' ratios: each turn's two figures did the
+// same work side by side, so its ratio is the measure, and the figures shown are its own.
+Beside medianTurn(std::vector<Beside> turns);
 Beside timeBeside(int times, const std::function<double()> &program, const std::function<double()> &raw);
 // Milliseconds of one call.
 double timed(const std::function<void()> &step);
@@ -89,15 +92,15 @@ struct Result
     double raw = 0;     // 0: no raw figure
     QString rawWhat;    // what the raw figure covers
     double limit = 0;   // the target in ms, 0: none
-    double ratio = 0;   // the median of the runs' own ratios; 0: program / raw
+    double ratio = 0;   // 0: program / raw
 };
 
 class Table
 {
 public:
     // limit: the target this operation is held to, in ms (0: none).
-    // ratio: the median of the ratios of runs timed in turns (0: program / raw); the target is
-    // then met when it is at most limit / raw.
+    // ratio: given when it is not program / raw; the target is then met when it is at most
+    // limit / raw.
     void add(const QString &operation, double program, double raw, const QString &rawWhat,
              double limit = 0, double ratio = 0);
     void note(const QString &line) { m_notes << line; }

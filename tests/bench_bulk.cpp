@@ -229,16 +229,16 @@ int main(int argc, char *argv[])
         const QString statements = counts.front() == counts.back()
                                        ? QString::number(counts.front())
                                        : QStringLiteral("%1–%2").arg(counts.front()).arg(counts.back());
-        // Each run's program and raw costs do the same work side by side: the ratio is the
-        // median of the runs' own ratios.
-        std::vector<double> ratios;
+        // Each run's program and raw costs did the same work side by side: the run whose ratio
+        // is the median is the one shown.
+        std::vector<bench::Beside> turns;
         for (size_t i = 0; i < programs.size(); ++i)
-            ratios.push_back(programs[i] / raws[i]);
-        const double rawMs = median(raws);
-        table.add(operation + mode, median(programs), rawMs,
-                  times > 1 ? QStringLiteral("%1 statements; median of %2 runs").arg(statements).arg(times)
+            turns.push_back({programs[i], raws[i], programs[i] / raws[i]});
+        const bench::Beside shown = bench::medianTurn(turns);
+        table.add(operation + mode, shown.program, shown.raw,
+                  times > 1 ? QStringLiteral("%1 statements; the median of %2 runs").arg(statements).arg(times)
                             : QStringLiteral("%1 statements").arg(statements),
-                  1.3 * rawMs, median(ratios));
+                  1.3 * shown.raw);
     };
 
     testing::Check check(programDb);
