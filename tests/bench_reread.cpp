@@ -20,6 +20,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <algorithm>
 #include <map>
 
@@ -57,25 +58,6 @@ QString serverFlags(const QString &db)
         out += check.holds(testing::current(KelvaronForm->userSet()), testing::current(KelvaronForm->relationSet()), code)
                    ? code
                    : QLatin1Char('-');
-    return out;
-}
-
-// The median raw cost of the privilege rows of the names a list steps onto.
-double rawPrivilegeRows(bench::RawSql &raw, bool ofUser, const QStringList &names)
-{
-    const QString sql = text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
-    std::vector<double> costs;
-    for (const QString &name : names)
-        costs.push_back(raw.select(sql, {name}, 5));
-    std::sort(costs.begin(), costs.end());
-    return costs.empty() ? 0 : costs[costs.size() / 2];
-}
-
-QStringList namesAfter(platform::DataSet *list, int count)
-{
-    QStringList out;
-    for (int r = list->recNo() + 1; r <= list->recNo() + count && r < list->recordCount(); ++r)
-        out << list->valueAt(r, 0);
     return out;
 }
 
@@ -173,19 +155,24 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             idle();
         });
     };
-    // Type-to-jump between two letters, so that each key moves.
-    auto jump = [&](platform::DataGrid *grid, QChar a, QChar b, QStringList *landed) {
-        grid->setFocus();
-        int i = 0;
-        const double ms = bench::millisecondsPer(10, [&] {
-            QTest::keyClick(grid, Qt::Key((i++ % 2 ? b : a).unicode()));
-            idle();
-        });
-        for (QChar c : {a, b}) {
-            QTest::keyClick(grid, Qt::Key(c.unicode()));
-            *landed << testing::current(grid->dataSet());
+    // Moves in the left list, each in turn with the raw cost of the privilege rows of the name it
+    // landed on (read through a statement kept prepared, as the window keeps its own).
+    auto moves = [&](bool ofUser, int times, const std::function<void(int)> &press) {
+        form->MasterGrid->setFocus();
+        const QString sql = text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
+        raw.run(sql, {testing::current(form->MasterQuery)}); // prepared, untimed
+        std::vector<bench::Beside> turns;
+        for (int i = 0; i < times; ++i) {
+            bench::Beside turn;
+            turn.program = bench::timed([&] {
+                press(i);
+                idle();
+            });
+            turn.raw = raw.run(sql, {testing::current(form->MasterQuery)});
+            turn.ratio = turn.program / turn.raw;
+            turns.push_back(turn);
         }
-        return ms;
+        return bench::medianTurn(turns);
     };
 
     for (bool byRelation : {false, true}) {
@@ -208,19 +195,20 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw, switching.ratio);
         // Ordinary names: the owner and PUBLIC hold rights on every relation.
         testing::moveTo(form->MasterQuery, byRelation ? QStringLiteral("T00010") : QStringLiteral("U00010"));
-        const QStringList next = namesAfter(form->MasterQuery, 30);
-        const double stepMs = step(form->MasterGrid, 30);
-        const double rawStep = rawPrivilegeRows(raw, !byRelation, next);
-        add(QStringLiteral("step in the left list, ") + mode, stepMs, rawStep,
-            QStringLiteral("the new name's privilege rows"), 3 * rawStep + repaint);
+        const bench::Beside stepped =
+            moves(!byRelation, 30, [&](int) { QTest::keyClick(form->MasterGrid, Qt::Key_Down); });
+        add(QStringLiteral("step in the left list, ") + mode, stepped.program, stepped.raw,
+            QStringLiteral("the new name's privilege rows"), 3 * stepped.raw + repaint);
         table.add(QStringLiteral("step in the right list, ") + mode, step(form->DetailGrid, 30), 0,
                   QStringLiteral("no query"), 0);
-        QStringList landed;
-        const double jumpMs = byRelation ? jump(form->MasterGrid, QLatin1Char('T'), QLatin1Char('V'), &landed)
-                                         : jump(form->MasterGrid, QLatin1Char('P'), QLatin1Char('U'), &landed);
-        const double rawJump = rawPrivilegeRows(raw, !byRelation, landed);
-        add(QStringLiteral("type-to-jump, ") + mode, jumpMs, rawJump,
-            QStringLiteral("the new name's privilege rows"), 3 * rawJump + repaint);
+        // Type-to-jump between two letters, so that each key moves.
+        const QChar a = byRelation ? QLatin1Char('T') : QLatin1Char('P');
+        const QChar b = byRelation ? QLatin1Char('V') : QLatin1Char('U');
+        const bench::Beside jumped = moves(!byRelation, 10, [&](int i) {
+            QTest::keyClick(form->MasterGrid, Qt::Key((i % 2 ? b : a).unicode()));
+        });
+        add(QStringLiteral("type-to-jump, ") + mode, jumped.program, jumped.raw,
+            QStringLiteral("the new name's privilege rows"), 3 * jumped.raw + repaint);
     }
 
     // The held arrow key, By User.
