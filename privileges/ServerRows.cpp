@@ -136,22 +136,25 @@ QStringList ServerRows::filled(const QStringList &names)
     return out;
 }
 
+// The rows a text of namesAtOnce parameters answers for each group of that many names.
+Rows ServerRows::inGroups(const QString &key, const QString &sql, const QStringList &names)
+{
+    Rows rows;
+    for (int i = 0; i < names.size(); i += namesAtOnce)
+        merge(rows, readRows(statement(key, sql), filled(names.mid(i, namesAtOnce))));
+    return rows;
+}
+
 Rows ServerRows::onRelations(const QStringList &relations)
 {
     static const QString sql = onRelationsSql();
-    Rows rows;
-    for (int i = 0; i < relations.size(); i += namesAtOnce)
-        merge(rows, readRows(statement(QStringLiteral("onRelations"), sql), filled(relations.mid(i, namesAtOnce))));
-    return rows;
+    return inGroups(QStringLiteral("onRelations"), sql, relations);
 }
 
 Rows ServerRows::onRelationsOf(const QStringList &users)
 {
     static const QString sql = onRelationsOfUsersSql();
-    Rows rows;
-    for (int i = 0; i < users.size(); i += namesAtOnce)
-        merge(rows, readRows(statement(QStringLiteral("onRelationsOfUsers"), sql), filled(users.mid(i, namesAtOnce))));
-    return rows;
+    return inGroups(QStringLiteral("onRelationsOfUsers"), sql, users);
 }
 
 QString ServerRows::loginSql()

@@ -48,6 +48,7 @@ public:
 
 private:
     platform::PreparedStatement *statement(const QString &key, const QString &sql);
+    Rows inGroups(const QString &key, const QString &sql, const QStringList &names);
 
     platform::Connection *m_connection;
     QHash<QString, std::shared_ptr<platform::PreparedStatement>> m_statements;
