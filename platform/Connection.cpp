@@ -199,8 +199,10 @@ QString FetchedRow::text(int column) const
     qint64 &lastAt = (*m_lastAt)[size_t(column)];
     // Names repeat from row to row (the relation of a run of privilege rows, its grantor): the
     // same bytes as the row before share the string made for it.
+    // A VARCHAR's bytes follow its two-byte length.
+    const unsigned bytes = (c.type & ~1u) == SQL_VARYING ? c.length + 2 : c.length;
     const bool same = m_previous && lastAt == m_number - 1
-                      && std::memcmp(m_row + c.offset, m_previous + c.offset, c.length) == 0
+                      && std::memcmp(m_row + c.offset, m_previous + c.offset, bytes) == 0
                       && (!c.nullable
                           || std::memcmp(m_row + c.nullOffset, m_previous + c.nullOffset, sizeof(short)) == 0);
     if (!same)

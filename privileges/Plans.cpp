@@ -179,7 +179,7 @@ ObjectKey objectKey(const QString &relation, bool procedure)
 struct PairKey
 {
     explicit PairKey(const Row &r)
-        : user(r.user), kind(plain(r.userKind) ? 0 : int(r.userKind)), relation(r.relation),
+        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation),
           procedure(r.procedure), code(r.code), column(r.column)
     {
     }

@@ -131,16 +131,21 @@ void TKelvaronForm::RereadFlags()
     PrivQuery->setParam(0, MasterQuery->field(0)->asString());
     PrivQuery->open();
     // Then only the rows whose flags differ are calculated again, and none when none does;
-    // else every row that held or holds a flag.
+    // else every row.
     const QHash<QString, unsigned> &after = privilegeCodes();
     std::vector<int> rows;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!shown || after.value(it.key()) != it.value())
-            rows.push_back(DetailQuery->rowOf(it.key()));
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!shown || !before.contains(it.key()))
-            rows.push_back(DetailQuery->rowOf(it.key()));
+    if (shown) {
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (after.value(it.key()) != it.value())
+                rows.push_back(DetailQuery->rowOf(it.key()));
+        }
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (!before.contains(it.key()))
+                rows.push_back(DetailQuery->rowOf(it.key()));
+        }
+    } else {
+        for (int r = 0; r < DetailQuery->recordCount(); ++r)
+            rows.push_back(r);
     }
     if (!rows.empty())
         DetailQuery->recalculate(rows);

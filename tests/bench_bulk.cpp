@@ -168,8 +168,8 @@ int main(int argc, char *argv[])
         std::function<void()> command;
         std::vector<Read> reads;
     };
-    // Each command runs `times` times, each run on names no earlier run touched, each beside
-    // the raw cost of the same work; the table shows the median of each.
+    // Each command runs `times` times, each run from another source or to other targets, each
+    // beside the raw cost of the same work; the table shows the run whose ratio is the median.
     auto measure = [&](const QString &operation, bool byUser, int times, const std::function<Run(int)> &runOf,
                        bool reopensUsers, bool reopensMaster) {
         std::vector<double> programs;

@@ -278,8 +278,10 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         };
         const QString planRows = plans::ServerRows::onRelationSql();
         const QString privilegeRows = text(catalogue::privilegesOfUserSql());
+        bool afterRepaint = true;
         auto rawCommand = [&](const QString &statement, bool readsPlanRows) {
-            repaintWindow();
+            if (afterRepaint)
+                repaintWindow();
             return (readsPlanRows ? raw.run(planRows, {relation}) : 0.0) + raw.statements({statement})
                    + raw.run(privilegeRows, {user});
         };
@@ -297,6 +299,24 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                 return rawCommand(QStringLiteral("GRANT ALL ON %1 TO %2").arg(relation, other), false)
                        + rawCommand(QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(relation, other), true);
             });
+        // For comparison: the same raw costs back to back, nothing painted in between, the
+        // engine's code and pages warm from the turn before.
+        afterRepaint = false;
+        const double warmToggle = bench::millisecondsPer(10, [&] {
+            rawCommand(QString::fromLatin1(turn++ % 2 ? "REVOKE SELECT ON %1 FROM %2" : "GRANT SELECT ON %1 TO %2")
+                           .arg(relation, other),
+                       true);
+        });
+        const double warmGrantRevoke = bench::millisecondsPer(10, [&] {
+            rawCommand(QStringLiteral("GRANT ALL ON %1 TO %2").arg(relation, other), false);
+            rawCommand(QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(relation, other), true);
+        });
+        table.note(QStringLiteral("Raw costs back to back, nothing painted in between: toggle %1 ms (Kelvaron %2 ×), "
+                                  "Ctrl+G then Ctrl+R %3 ms (Kelvaron %4 ×).")
+                       .arg(warmToggle, 0, 'f', 2)
+                       .arg(toggle.program / warmToggle, 0, 'f', 2)
+                       .arg(warmGrantRevoke, 0, 'f', 2)
+                       .arg(grantRevoke.program / warmGrantRevoke, 0, 'f', 2));
         add(QStringLiteral("toggle (Ctrl+S), By User"), toggle.program, toggle.raw,
             QStringLiteral("the rows its plan reads, the statement with its commit, the privilege rows"),
             1.5 * toggle.raw, toggle.ratio);
