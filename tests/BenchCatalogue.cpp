@@ -3,6 +3,7 @@
 #include "platform/Connection.h"
 #include "platform/Errors.h"
 #include "platform/Query.h"
+#include "support/Support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,26 +83,7 @@ void generateCatalogue(int relations, const QString &file)
     QFile::remove(part);
     QElapsedTimer timer;
     timer.start();
-    {
-        ThrowStatusWrapper st(master()->getStatus());
-        try {
-            IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-            dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-            dpb->insertString(&st, isc_dpb_password, "masterkey");
-            dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-            dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-            dpb->insertInt(&st, isc_dpb_force_write, 0); // a generated file: speed over safety
-            IProvider *provider = master()->getDispatcher();
-            IAttachment *att = provider->createDatabase(&st, part.toUtf8().constData(),
-                                                        dpb->getBufferLength(&st), dpb->getBuffer(&st));
-            att->detach(&st);
-            provider->release();
-            dpb->dispose();
-        } catch (const FbException &e) {
-            fail(e, "cannot create the catalogue");
-        }
-        st.dispose();
-    }
+    testing::createEmptyDatabase(part, false);
 
     platform::Connection connection;
     connection.attach(part, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));

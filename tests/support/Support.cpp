@@ -72,11 +72,9 @@ Sandbox::Sandbox()
     qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toUtf8());
 }
 
-QString Sandbox::createDatabase(const QString &name, const QStringList &statements)
+void createEmptyDatabase(const QString &file, bool forcedWrites)
 {
     using namespace Firebird;
-    const QString file = path(name);
-    QFile::remove(file);
     IMaster *master = fb_get_master_interface();
     ThrowStatusWrapper st(master->getStatus());
     try {
@@ -85,6 +83,8 @@ QString Sandbox::createDatabase(const QString &name, const QStringList &statemen
         dpb->insertString(&st, isc_dpb_password, "masterkey");
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+        if (!forcedWrites)
+            dpb->insertInt(&st, isc_dpb_force_write, 0);
         IProvider *provider = master->getDispatcher();
         IAttachment *att = provider->createDatabase(&st, file.toUtf8().constData(),
                                                     dpb->getBufferLength(&st), dpb->getBuffer(&st));
@@ -98,6 +98,13 @@ QString Sandbox::createDatabase(const QString &name, const QStringList &statemen
         qFatal("cannot create %s: %s", qPrintable(file), buffer);
     }
     st.dispose();
+}
+
+QString Sandbox::createDatabase(const QString &name, const QStringList &statements)
+{
+    const QString file = path(name);
+    QFile::remove(file);
+    createEmptyDatabase(file);
 
     platform::Connection connection;
     connection.attach(file, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));

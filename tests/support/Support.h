@@ -21,6 +21,9 @@ namespace testing {
 // holds rights on the system relations only);
 // tables CUSTOMER, ORDERS, PARTS; view V_ORDERS; procedures ADD_ONE, GET_ONE.
 QStringList fixture();
+// An empty database file, dialect 3, UTF8, owned by SYSDBA; without forced writes when asked
+// (a generated file: speed over safety). Ends the process when it cannot be made.
+void createEmptyDatabase(const QString &file, bool forcedWrites = true);
 
 // Moves a dataset to the row holding name, walking from the first row.
 void moveTo(platform::DataSet *dataSet, const QString &name);
