@@ -105,6 +105,30 @@ private:
 const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                   isc_tpb_rec_version, isc_tpb_nowait};
 
+// An integer column's value; false for a column of another type.
+bool integerAt(const unsigned char *data, unsigned type, qint64 *value)
+{
+    switch (type & ~1u) {
+    case SQL_SHORT: {
+        qint16 v;
+        std::memcpy(&v, data, sizeof v);
+        *value = v;
+        return true;
+    }
+    case SQL_LONG: {
+        qint32 v;
+        std::memcpy(&v, data, sizeof v);
+        *value = v;
+        return true;
+    }
+    case SQL_INT64:
+        std::memcpy(value, data, sizeof *value);
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString decodeColumn(const unsigned char *buffer, const OutputColumn &column)
 {
     if (column.nullable && *reinterpret_cast<const short *>(buffer + column.nullOffset))
@@ -134,23 +158,10 @@ QString decodeColumn(const unsigned char *buffer, const OutputColumn &column)
             --n;
         return QString::fromUtf8(reinterpret_cast<const char *>(data + 2), n);
     }
-    case SQL_SHORT: {
-        qint16 v;
-        std::memcpy(&v, data, sizeof v);
-        return QString::number(v);
-    }
-    case SQL_LONG: {
-        qint32 v;
-        std::memcpy(&v, data, sizeof v);
-        return QString::number(v);
-    }
-    case SQL_INT64: {
+    default: {
         qint64 v;
-        std::memcpy(&v, data, sizeof v);
-        return QString::number(v);
+        return integerAt(data, column.type, &v) ? QString::number(v) : QString();
     }
-    default:
-        return {};
     }
 }
 
@@ -195,8 +206,8 @@ bool FetchedRow::isNull(int column) const
 QString FetchedRow::text(int column) const
 {
     const OutputColumn &c = (*m_layout)[size_t(column)];
-    QString &last = (*m_last)[size_t(column)];
-    qint64 &lastAt = (*m_lastAt)[size_t(column)];
+    QString &last = m_last[size_t(column)];
+    qint64 &lastAt = m_lastAt[size_t(column)];
     // Names repeat from row to row (the relation of a run of privilege rows, its grantor): the
     // same bytes as the row before share the string made for it.
     // A VARCHAR's bytes follow its two-byte length.
@@ -216,26 +227,8 @@ qint64 FetchedRow::integer(int column) const
     const OutputColumn &c = (*m_layout)[size_t(column)];
     if (isNull(column))
         return 0;
-    const unsigned char *data = m_row + c.offset;
-    switch (c.type & ~1u) {
-    case SQL_SHORT: {
-        qint16 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case SQL_LONG: {
-        qint32 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case SQL_INT64: {
-        qint64 v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    default:
-        return text(column).toLongLong();
-    }
+    qint64 value;
+    return integerAt(m_row + c.offset, c.type, &value) ? value : text(column).toLongLong();
 }
 
 // ---- PreparedStatement (running) ---------------------------------------------------------
@@ -244,8 +237,6 @@ ResultSet PreparedStatement::run(const QStringList &parameters)
 {
     ResultSet result;
     fetch(parameters, [&](const FetchedRow &row) {
-        if (result.columns.isEmpty())
-            result.columns = m_columnNames;
         Row values(row.columns());
         for (int i = 0; i < row.columns(); ++i)
             values[i] = row.text(i);
@@ -312,12 +303,10 @@ void PreparedStatement::fetch(const QStringList &parameters, const std::function
         // stays to compare with.
         std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(m_rowLength),
                                                  std::vector<unsigned char>(m_rowLength)};
-        std::vector<QString> last(m_layout.size());
-        std::vector<qint64> lastAt(m_layout.size(), -2);
         FetchedRow row;
         row.m_layout = &m_layout;
-        row.m_last = &last;
-        row.m_lastAt = &lastAt;
+        row.m_last.resize(m_layout.size());
+        row.m_lastAt.assign(m_layout.size(), -2);
         int current = 0;
 
         Released<IResultSet> cursor(m_statement->openCursor(

@@ -55,8 +55,8 @@ private:
     const unsigned char *m_previous = nullptr; // the row before, when there was one
     qint64 m_number = -1;                      // counts rows from 0
     // Per column: the string last made and the row it was made for.
-    std::vector<QString> *m_last = nullptr;
-    std::vector<qint64> *m_lastAt = nullptr;
+    mutable std::vector<QString> m_last;
+    mutable std::vector<qint64> m_lastAt;
 };
 
 // A statement compiled once on the server and run again and again. It lives no longer than
