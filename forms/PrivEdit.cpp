@@ -349,15 +349,24 @@ void TKelvaronForm::showEvent(QShowEvent *event)
 
 bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // Each key or click in either list puts off the re-read of both lists.
+    // Each key or click in either list, its indicator column or its navigator puts off the
+    // re-read of both lists; a re-read that fell due while a menu or dialog was open runs
+    // once it has closed.
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        for (platform::DataGrid *grid : {MasterGrid, DetailGrid}) {
-            if (watched == grid || watched == grid->viewport())
-                m_idleTimer->start();
+        if (watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            for (QWidget *list : std::initializer_list<QWidget *>{MasterGrid, DetailGrid, MasterNavigator, DetailNavigator}) {
+                if (widget == list || list->isAncestorOf(widget))
+                    m_idleTimer->start();
+            }
         }
+        break;
+    case QEvent::Hide:
+        if (m_rereadDue && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() && watched != this)
+            m_idleTimer->start();
         break;
     default:
         break;
@@ -379,12 +388,16 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
     return key == 0;
 }
 
-// Nothing re-reads while a command runs or a dialog, menu or progress box is open: the
-// command re-reads when it ends.
+// Nothing re-reads while a command runs or a dialog, menu or progress box is open: the re-read
+// is put off until they have ended, and is tried again meanwhile.
 void TKelvaronForm::rereadWhenIdle()
 {
-    if (platform::handlerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    if (platform::handlerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        m_rereadDue = true;
+        m_idleTimer->start();
         return;
+    }
+    m_rereadDue = false;
     dispatch([this] { RereadLists(); });
 }
 

@@ -135,6 +135,18 @@ public:
     void RereadFlags();
     static constexpr int rereadDelay = 300; // ms
 
+    // How a command's plan went: sent and committed; nothing to send; its one grant refused
+    // (reported); or the user said No or cancelled, and nothing changed.
+    enum class PlanOutcome { Sent, NothingToSend, Refused, Declined };
+    struct CommandRun
+    {
+        QString caption;     // the journal's frame
+        QString subject;     // the relation or user to check when a commit's outcome is unknown
+        QString regrantedBy; // the login that gives back what the revokes take from others
+        bool loneGrantReadOnly = false;
+        bool askLeftAlone = false; // others' rows the login may not revoke are asked about first
+    };
+
     // Sets SuppressEvents for a scope and gives it back its earlier value however the scope
     // ends: an error never leaves the scroll and flag handlers standing still, and an inner
     // scope never ends an outer one early.
@@ -173,19 +185,22 @@ private:
     void rereadWhenIdle();
     void LocateName(platform::DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen);
 
-    // The one write path. Asks, before anything is sent, about what the plan would take from
-    // others beyond what the command names (regrantedBy: the login that gives it back), then
-    // sends the plan in one write transaction committed at its end. Answers false when nothing
-    // was changed: the user said No or cancelled, or (loneGrantReadOnly) the command's one
-    // grant failed, reported as the relation being read-only. Any other failure rolls back and
-    // raises with the server's message and the statement.
-    bool runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy = {},
-                 bool loneGrantReadOnly = false);
+    // The one write path. Works out the plan, asks about what it would take from others
+    // beyond what the command names (and, where asked for, about others' rows the login may
+    // not revoke), then sends it in one write transaction committed at its end. A plan the
+    // user agreed to is worked out again inside that transaction; when it no longer sends or
+    // takes the same, nothing is sent and the user is asked again. Any failure rolls back and
+    // raises with the statement and the server's message, except a failed lone grant, which
+    // is reported as the relation being read-only. sent: the plan that went.
+    PlanOutcome runPlan(const CommandRun &run, const std::function<plans::Plan()> &planner,
+                        plans::Plan *sent = nullptr);
     // Runs a command; when it fails, the display is re-read for the rows now current before
     // the error is shown, so the flags shown always belong to the rows shown.
     void runCommand(const std::function<void()> &command);
-    // After a change: each list keeps its current name, and the flags are re-read.
-    void refreshAfterChange();
+    // After a change: the names the plan touched join or leave the lists, each list keeps its
+    // current name, and the flags are re-read.
+    void refreshAfterChange(const plans::Plan &plan);
+    void updateLists(const plans::Plan &plan, const QString &removedUser = {});
     plans::ServerRows &serverRows();
     plans::Login login();
     // The name a new-user command or rename will create, as the server will store it; refuses
@@ -204,7 +219,7 @@ private:
     void enableList(platform::DataSet *list);
     void candidateScan(platform::DataSet *list, const QString &excluded);
     void closingSteps();
-    void repositionUsers(const QString &name);
+    void repositionUsers(const QString &name, const plans::Plan &plan);
     std::vector<platform::DataSet *> m_disabledLists;
     std::unique_ptr<plans::ServerRows> m_serverRows;
     plans::Login m_login;
@@ -227,6 +242,8 @@ private:
     std::pair<quint64, quint64> m_flagsOf{0, 0};
 
     QTimer *m_idleTimer = nullptr;
+    // A re-read fell due while a menu, dialog or command was open: it runs once they end.
+    bool m_rereadDue = false;
     platform::DataGrid *m_editMenuInvoker = nullptr;
     bool m_shown = false;
 };

@@ -23,13 +23,9 @@ IMaster *master()
     return m;
 }
 
-// The codes of a status that say the attachment itself is gone: the server ended or was shut
-// down, the network broke, or the attachment was shut down from elsewhere.
-bool endsTheAttachment(const ISC_STATUS *vector)
+// Whether a status holds one of the codes given.
+template <size_t N> bool holdsCode(const ISC_STATUS *vector, const ISC_STATUS (&codes)[N])
 {
-    static const ISC_STATUS codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
-                                       isc_lost_db_connection, isc_conn_lost, isc_shutdown,
-                                       isc_att_shutdown};
     while (vector[0] != isc_arg_end) {
         const ISC_STATUS kind = vector[0];
         if (kind == isc_arg_gds && std::find(std::begin(codes), std::end(codes), vector[1]) != std::end(codes))
@@ -38,6 +34,24 @@ bool endsTheAttachment(const ISC_STATUS *vector)
         vector += kind == isc_arg_cstring ? 3 : 2;
     }
     return false;
+}
+
+// The codes of a status that say the attachment itself is gone: the server ended or was shut
+// down, the network broke, the attachment was shut down from elsewhere, or the engine met an
+// internal consistency check, after which nothing more runs on that attachment.
+bool endsTheAttachment(const ISC_STATUS *vector)
+{
+    static const ISC_STATUS codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
+                                       isc_lost_db_connection, isc_conn_lost, isc_shutdown,
+                                       isc_att_shutdown, isc_bug_check};
+    return holdsCode(vector, codes);
+}
+
+// Another transaction holds or changed the rows.
+bool meetsAnotherTransaction(const ISC_STATUS *vector)
+{
+    static const ISC_STATUS codes[] = {isc_update_conflict, isc_deadlock, isc_lock_conflict};
+    return holdsCode(vector, codes);
 }
 
 // Whether a failed attach met the network, rather than a server that answered and refused.
@@ -55,7 +69,8 @@ EngineError toError(IStatus *status)
     char buffer[2048];
     master()->getUtilInterface()->formatStatus(buffer, sizeof buffer, status);
     const int sqlCode = static_cast<int>(isc_sqlcode(status->getErrors()));
-    return EngineError(QString::fromUtf8(buffer).trimmed(), sqlCode, endsTheAttachment(status->getErrors()));
+    return EngineError(QString::fromUtf8(buffer).trimmed(), sqlCode, endsTheAttachment(status->getErrors()),
+                       meetsAnotherTransaction(status->getErrors()));
 }
 
 // A status wrapper that throws FbException on errors only (warnings pass) and frees itself.
@@ -310,7 +325,7 @@ void PreparedStatement::fetch(const QStringList &parameters, const std::function
         int current = 0;
 
         Released<IResultSet> cursor(m_statement->openCursor(
-            st.get(), m_connection->readTransaction(), inMeta.get(),
+            st.get(), m_connection->readingTransaction(), inMeta.get(),
             inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
         while (cursor->fetchNext(st.get(), buffers[current].data()) == IStatus::RESULT_OK) {
             row.m_row = buffers[current].data();
@@ -444,6 +459,7 @@ void Connection::close()
         m_readTransaction->release();
     }
     m_readTransaction = nullptr;
+    m_readingIn = nullptr;
     try {
         Status st;
         m_attachment->detach(st.get());
@@ -465,7 +481,7 @@ template <typename F> auto Connection::watched(F &&f) -> decltype(f())
         // window once the handler that met the loss has ended.
         m_lost = true;
         throw EngineError(QStringLiteral("The connection to %1 was lost: %2").arg(m_name, e.message()),
-                          e.sqlCode(), true);
+                          e.sqlCode(), true, e.conflict());
     }
 }
 
@@ -544,11 +560,24 @@ void WriteTransaction::commit()
 {
     if (!m_transaction)
         return;
+    if (m_connection->beforeCommit)
+        m_connection->beforeCommit();
     m_connection->watched([&] {
         Status st;
         m_transaction->commit(st.get());
     });
     m_transaction = nullptr;
+}
+
+ReadingIn::ReadingIn(WriteTransaction &transaction)
+    : m_connection(transaction.m_connection), m_previous(m_connection->m_readingIn)
+{
+    m_connection->m_readingIn = transaction.m_transaction;
+}
+
+ReadingIn::~ReadingIn()
+{
+    m_connection->m_readingIn = m_previous;
 }
 
 void WriteTransaction::rollback()

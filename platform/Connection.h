@@ -104,6 +104,8 @@ public:
     QString aliasName;
     QStringList params;
     bool loginPrompt = true; // no prompt of its own exists here; credentials come from params
+    // Runs just before a write transaction on this connection commits (tests stop a server there).
+    std::function<void()> beforeCommit;
 
     // Opens the alias's database with exactly the user name and password of params, waiting
     // for its server no longer than the alias's connect timeout.
@@ -124,6 +126,9 @@ public:
     void execute(const QString &sql);
 
     Firebird::ITransaction *readTransaction() const { return m_readTransaction; }
+    // Where prepared statements read now: the read transaction, or a write transaction while a
+    // ReadingIn for it lives.
+    Firebird::ITransaction *readingTransaction() const { return m_readingIn ? m_readingIn : m_readTransaction; }
     // Counts attachments: a preparation made under another number is gone.
     quint64 attachmentNumber() const { return m_attachmentNumber; }
 
@@ -143,10 +148,12 @@ private:
     template <typename F> auto watched(F &&f) -> decltype(f());
 
     friend class WriteTransaction;
+    friend class ReadingIn;
     QString m_name; // the alias, or the connection string, in messages
     bool m_lost = false;
     Firebird::IAttachment *m_attachment = nullptr;
     Firebird::ITransaction *m_readTransaction = nullptr;
+    Firebird::ITransaction *m_readingIn = nullptr;
     std::vector<PreparedStatement *> m_statements;
     quint64 m_attachmentNumber = 0;
 };
@@ -168,8 +175,24 @@ public:
     bool active() const { return m_transaction != nullptr; }
 
 private:
+    friend class ReadingIn;
     Connection *m_connection;
     Firebird::ITransaction *m_transaction = nullptr;
+};
+
+// While it lives, the connection's prepared statements read inside a write transaction: a
+// command reads the rows its plan rests on in the snapshot its statements will meet.
+class ReadingIn
+{
+public:
+    explicit ReadingIn(WriteTransaction &transaction);
+    ~ReadingIn();
+    ReadingIn(const ReadingIn &) = delete;
+    ReadingIn &operator=(const ReadingIn &) = delete;
+
+private:
+    Connection *m_connection;
+    Firebird::ITransaction *m_previous;
 };
 
 } // namespace platform

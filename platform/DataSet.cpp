@@ -210,7 +210,8 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
     if (!bookmark || !m_active || m_rows.empty())
         return;
     int row = -1;
-    if (bookmark->generation == m_generation && bookmark->row < int(m_rows.size())) {
+    if (bookmark->generation == m_generation && bookmark->row < int(m_rows.size())
+        && m_rows[size_t(bookmark->row)][0] == bookmark->name) {
         row = bookmark->row;
     } else {
         row = qMax(0, rowOf(bookmark->name));
@@ -226,27 +227,83 @@ void DataSet::keepCurrentName()
     m_keptName = valueAt(m_current, 0);
 }
 
-// The lists come in byte order of their names' UTF-8 form: the kept name goes where the
-// server would have put it.
-void DataSet::insertKeptName()
+// The lists come in byte order of their names' UTF-8 form: a name goes where the server would
+// have put it. Answers the row it stands in and whether it was there already.
+std::pair<int, bool> DataSet::placeName(const QString &name)
 {
-    const QByteArray kept = m_keptName.toUtf8();
+    const QByteArray wanted = name.toUtf8();
     auto less = [](const QByteArray &a, const QByteArray &b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
         });
     };
-    size_t at = 0;
-    for (; at < m_rows.size(); ++at) {
-        const QByteArray name = m_rows[at][0].toUtf8();
-        if (name == kept)
-            return;
-        if (less(kept, name))
-            break;
+    // Halving: the rows stand in that order.
+    size_t low = 0;
+    size_t high = m_rows.size();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (less(m_rows[mid][0].toUtf8(), wanted))
+            low = mid + 1;
+        else
+            high = mid;
     }
+    if (low < m_rows.size() && m_rows[low][0] == name)
+        return {int(low), true};
     Row row(fieldCount());
-    row[0] = m_keptName;
-    m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(row));
+    row[0] = name;
+    m_rows.insert(m_rows.begin() + std::ptrdiff_t(low), std::move(row));
+    // What was derived from the row numbers is found again.
+    m_rowIndexOf = 0;
+    m_orderOf = 0;
+    return {int(low), false};
+}
+
+void DataSet::insertKeptName()
+{
+    placeName(m_keptName);
+}
+
+void DataSet::insertName(const QString &name)
+{
+    if (!m_active || name.isEmpty())
+        return;
+    const auto [row, present] = placeName(name);
+    if (present)
+        return;
+    if (m_current >= row)
+        ++m_current;
+    else if (m_current < 0)
+        m_current = 0;
+    m_bof = m_eof = false;
+    const std::vector<int> calculated = calculatedFields();
+    if (!calculated.empty())
+        calculateRow(row, calculated);
+    notify(false);
+}
+
+bool DataSet::removeName(const QString &name)
+{
+    if (!m_active)
+        return false;
+    const int row = rowOf(name);
+    if (row < 0)
+        return false;
+    m_rows.erase(m_rows.begin() + row);
+    m_rowIndexOf = 0;
+    m_orderOf = 0;
+    if (m_keptName == name)
+        m_keptName.clear();
+    // The row after the one that went takes its place; the last when it was the last.
+    if (m_current > row || m_current >= int(m_rows.size()))
+        --m_current;
+    if (m_rows.empty()) {
+        m_current = -1;
+        m_bof = m_eof = true;
+    } else {
+        m_bof = m_eof = false;
+    }
+    notify(false);
+    return true;
 }
 
 void DataSet::disableControls()

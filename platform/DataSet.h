@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -123,6 +124,11 @@ public:
     void keepCurrentName();
     void forgetKeptName() { m_keptName.clear(); }
     QString keptName() const { return m_keptName; }
+    // A name the server now lists, put where it would stand (its calculated fields calculated),
+    // and a name it no longer lists, taken out; the current row stays on its name, or, when
+    // that is the one taken out, goes to the next (the last when none follows). No scroll event.
+    void insertName(const QString &name);
+    bool removeName(const QString &name);
 
     void disableControls();
     void enableControls();
@@ -153,6 +159,7 @@ private:
     std::vector<int> calculatedFields() const;
     void notify(bool rowOnly);
     void insertKeptName();
+    std::pair<int, bool> placeName(const QString &name);
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Row> m_rows;

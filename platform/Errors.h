@@ -12,21 +12,24 @@ namespace platform {
 class EngineError : public std::exception
 {
 public:
-    explicit EngineError(QString message, int sqlCode = 0, bool connectionLost = false)
+    explicit EngineError(QString message, int sqlCode = 0, bool connectionLost = false, bool conflict = false)
         : m_message(std::move(message)), m_sqlCode(sqlCode), m_connectionLost(connectionLost),
-          m_utf8(m_message.toStdString())
+          m_conflict(conflict), m_utf8(m_message.toStdString())
     {
     }
 
     const QString &message() const { return m_message; }
     int sqlCode() const { return m_sqlCode; }
     bool connectionLost() const { return m_connectionLost; }
+    // Another transaction changed or locked the rows the statement meant to change.
+    bool conflict() const { return m_conflict; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
     QString m_message;
     int m_sqlCode;
     bool m_connectionLost;
+    bool m_conflict;
     std::string m_utf8;
 };
 

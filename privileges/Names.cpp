@@ -115,4 +115,14 @@ QString checkTypedUserName(const QString &name)
     return {};
 }
 
+QString asciiUpper(const QString &text)
+{
+    QString upper = text;
+    for (QChar &c : upper) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return upper;
+}
+
 } // namespace names

@@ -26,5 +26,7 @@ QString sqlName(const QString &name, NameKind kind);
 // Why a typed user name cannot be sent, or an empty string when it can: an ASCII letter
 // followed by letters, digits, "$" or "_", at most 31 characters, not a reserved word.
 QString checkTypedUserName(const QString &name);
+// A bare name as the server stores it: a to z upper-cased, nothing else changed.
+QString asciiUpper(const QString &text);
 
 } // namespace names

@@ -52,9 +52,16 @@ QString granteeSql(const Row &row, NameKind kind)
         return QStringLiteral("TRIGGER ") + name;
     case GranteeKind::View:
         return QStringLiteral("VIEW ") + name;
-    default:
-        return name;
+    case GranteeKind::Function:
+        return QStringLiteral("FUNCTION ") + name;
+    case GranteeKind::Package:
+        return QStringLiteral("PACKAGE ") + name;
+    case GranteeKind::User:
+    case GranteeKind::Role:
+    case GranteeKind::UnixGroup:
+        break;
     }
+    return name;
 }
 
 QString objectSql(const Row &row)
@@ -231,8 +238,12 @@ public:
     }
     const Rows &on(const QString &relation, bool procedure) { return m_objects[objectKey(relation, procedure)]; }
     Plan &plan() { return m_plan; }
-    // The plan, handed over when it is complete.
-    Plan take() { return std::move(m_plan); }
+    // The plan, handed over when it is complete, with the names it touched.
+    Plan take()
+    {
+        noteTouchedNames();
+        return std::move(m_plan);
+    }
 
     bool holdsPair(const Row &pair)
     {
@@ -385,6 +396,39 @@ public:
     }
 
 private:
+    // Whether each user and relation name the plan's rows touch holds a row in the rows as the
+    // plan leaves them; a name that holds none there may still hold rows the plan never read.
+    void noteTouchedNames()
+    {
+        QStringList users;
+        QStringList relations;
+        auto note = [&](const Row &r) {
+            if (plain(r.userKind) && !users.contains(r.user))
+                users << r.user;
+            if (!relations.contains(r.relation))
+                relations << r.relation;
+        };
+        for (const Step &step : m_plan.steps)
+            note(step.row);
+        for (const Row &r : m_plan.onward)
+            note(r);
+        for (const QString &user : users) {
+            const bool held = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Rows &rows) {
+                return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return heldBy(r, user); });
+            });
+            (held ? m_plan.usersHeld : m_plan.usersToCheck) << user;
+        }
+        for (const QString &relation : relations) {
+            bool held = false;
+            for (bool procedure : {false, true}) {
+                const auto it = m_objects.constFind(objectKey(relation, procedure));
+                if (it != m_objects.constEnd())
+                    held = held || std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
+            }
+            (held ? m_plan.relationsHeld : m_plan.relationsToCheck) << relation;
+        }
+    }
+
     // The grant step, by the login, naming the grantee as given.
     void sendGrant(Row row, const QString &grantee, NameKind kind)
     {
@@ -662,13 +706,21 @@ Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row 
 
 } // namespace
 
+bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure)
+{
+    return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+        return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == QLatin1Char('U')
+               && !r.column.isEmpty();
+    });
+}
+
 QString copiedCodes(bool procedure)
 {
     return procedure ? QStringLiteral("X") : QStringLiteral("SUID");
 }
 
 Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
-            bool procedure, QChar code, const Login &login)
+            bool procedure, QChar code, bool makeHeld, const Login &login)
 {
     Builder b(rowsOnRelation, login);
     const Row wanted = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, procedure, code, {});
@@ -677,13 +729,13 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
     };
     const bool held = std::any_of(rowsOnRelation.begin(), rowsOnRelation.end(), picks);
     Rows named;
-    if (held) {
+    if (held && !makeHeld) {
         for (const Row &r : rowsOnRelation) {
             if (picks(r))
                 named.push_back(r);
         }
         b.revokeRows(relation, procedure, picks);
-    } else {
+    } else if (!held && makeHeld) {
         b.grant(wanted);
     }
     finish(b, rowsOnRelation, named);
@@ -702,6 +754,24 @@ Plan grantAll(const QString &user, const QString &relation, bool procedure, cons
                                + QStringLiteral(" TO ") + sqlName(user, NameKind::Catalogue);
     Plan plan;
     plan.steps.push_back(step);
+    noteTouched(plan);
+    return plan;
+}
+
+Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
+                const Login &login)
+{
+    Row row = pair(storedName, GranteeKind::User, relation, procedure, procedure ? QLatin1Char('X') : QLatin1Char('S'), {});
+    row.grantor = login.name;
+    Row sent = row;
+    sent.user = typedName;
+    Step step;
+    step.kind = Step::Grant;
+    step.row = row;
+    step.sql = grantSql(sent, NameKind::Typed);
+    Plan plan;
+    plan.steps.push_back(step);
+    noteTouched(plan);
     return plan;
 }
 
@@ -854,12 +924,16 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
         i = end;
     }
     const Rows onward = b.lostOnRevoked(rows, named);
-    // What went with the old user's rows is given back, by the login, as each grantee held it.
-    for (const Row &r : onward)
-        b.grant(r);
-    Plan plan = b.take();
-    plan.onward = onward;
-    return plan;
+    // What went with the old user's rows is given back, by the login, as each grantee held it;
+    // a Unix group cannot be named in a GRANT.
+    for (const Row &r : onward) {
+        if (r.userKind == GranteeKind::UnixGroup)
+            b.plan().notRegranted.push_back(r);
+        else
+            b.grant(r);
+    }
+    b.plan().onward = onward;
+    return b.take();
 }
 
 Plan remove(const Rows &rows, const QString &user, const Login &login)
@@ -877,12 +951,55 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
     return b.take();
 }
 
+QString granteeKindText(GranteeKind kind)
+{
+    switch (kind) {
+    case GranteeKind::View:
+        return QStringLiteral("view");
+    case GranteeKind::Trigger:
+        return QStringLiteral("trigger");
+    case GranteeKind::Procedure:
+        return QStringLiteral("procedure");
+    case GranteeKind::User:
+        return QStringLiteral("user");
+    case GranteeKind::UnixGroup:
+        return QStringLiteral("Unix group");
+    case GranteeKind::Role:
+        return QStringLiteral("role");
+    case GranteeKind::Function:
+        return QStringLiteral("function");
+    case GranteeKind::Package:
+        return QStringLiteral("package");
+    }
+    return QStringLiteral("grantee");
+}
+
+void noteTouched(Plan &plan)
+{
+    for (const Step &step : plan.steps) {
+        const Row &r = step.row;
+        if (step.kind == Step::Grant) {
+            if (plain(r.userKind) && !plan.usersHeld.contains(r.user))
+                plan.usersHeld << r.user;
+            if (!plan.relationsHeld.contains(r.relation))
+                plan.relationsHeld << r.relation;
+        }
+    }
+    for (const Step &step : plan.steps) {
+        const Row &r = step.row;
+        if (plain(r.userKind) && !plan.usersHeld.contains(r.user) && !plan.usersToCheck.contains(r.user))
+            plan.usersToCheck << r.user;
+        if (!plan.relationsHeld.contains(r.relation) && !plan.relationsToCheck.contains(r.relation))
+            plan.relationsToCheck << r.relation;
+    }
+}
+
 QString describeRows(const Rows &rows, int shown)
 {
     QStringList parts;
     for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
         const Row &r = rows[size_t(i)];
-        parts << r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+        parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
                      + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));

@@ -14,7 +14,18 @@
 namespace plans {
 
 // RDB$USER_PRIVILEGES.RDB$USER_TYPE values a row can hold.
-enum class GranteeKind { View = 1, Trigger = 2, Procedure = 5, User = 8, Role = 13 };
+enum class GranteeKind {
+    View = 1,
+    Trigger = 2,
+    Procedure = 5,
+    User = 8,
+    UnixGroup = 12,
+    Role = 13,
+    Function = 15,
+    Package = 18
+};
+// "user", "role", "procedure", ...: how a question names the kind of a row's holder.
+QString granteeKindText(GranteeKind kind);
 
 // One row of RDB$USER_PRIVILEGES on a relation or a stored procedure.
 struct Row
@@ -67,6 +78,13 @@ struct Plan
     // column the source's UPDATE names, and those columns.
     QStringList notCopiedTo;
     QStringList notCopiedColumns;
+    // Rows the server takes with the plan's revokes that no statement can give back: a Unix
+    // group cannot be named in a GRANT.
+    Rows notRegranted;
+    // The user and relation names the plan's rows touch, each once: those that still hold a
+    // row afterwards as far as the rows read tell, and those only the server can answer for.
+    QStringList usersHeld, usersToCheck;
+    QStringList relationsHeld, relationsToCheck;
 
     QStringList statements() const;
     bool empty() const { return steps.empty(); }
@@ -87,18 +105,27 @@ Rows play(Rows rows, const std::vector<Step> &steps);
 // after, other than the named ones.
 Rows lost(const Rows &before, const Rows &after, const Rows &named);
 
+// Whether the user's UPDATE on the relation is limited to columns.
+bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure);
+
 // The codes a copy compares: the table privileges, or EXECUTE on a procedure.
 QString copiedCodes(bool procedure);
 
-// A toggle of one privilege code: revoke every row of it when the user holds it, else grant it
-// on the whole relation.
+// A toggle of one privilege code toward what the user asked for: makeHeld grants it on the whole
+// relation unless the user holds it already; otherwise every row of it the user holds is
+// revoked. Nothing when the server already holds what was asked for.
 Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
-            bool procedure, QChar code, const Login &login);
+            bool procedure, QChar code, bool makeHeld, const Login &login);
 // Every privilege on a table or view in one GRANT ALL; EXECUTE on a procedure.
 Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login);
 // Every row the user holds on the relation (REFERENCES and columns included).
 Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation,
                bool procedure, const Login &login);
+
+// A new user's first right: SELECT on a table or view, EXECUTE on a procedure, sent with the name
+// as typed (storedName: as the server keeps it).
+Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
+                const Login &login);
 
 // Makes each target user's pairs on the relation equal the source user's.
 Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets,
@@ -128,7 +155,11 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
 // Revokes every row the user holds.
 Plan remove(const Rows &rows, const QString &user, const Login &login);
 
-// "ALICE SELECT on PARTS, ... and 3 more"
+// The names a plan made by hand touches: a grant leaves its holder and object holding a row;
+// after a revoke only the server can tell.
+void noteTouched(Plan &plan);
+
+// "user ALICE SELECT on PARTS, role MANAGER INSERT on PARTS, ... and 3 more"
 QString describeRows(const Rows &rows, int shown = 10);
 
 } // namespace plans

@@ -188,6 +188,26 @@ bool ServerRows::holdsAnything(const QString &name)
     return !statement(QStringLiteral("holdsAnything"), sql)->run({name}).rows.empty();
 }
 
+bool ServerRows::listsRelation(const QString &name)
+{
+    static const QString sql =
+        QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
+        + catalogue::catalogueCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
+    return !statement(QStringLiteral("listsRelation"), sql)->run({name}).rows.empty();
+}
+
+bool ServerRows::holdsWithoutGrantor(const QString &user, const QString &relation, bool procedure, QChar code)
+{
+    static const QString sql =
+        QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND P.RDB$USER = ? "
+                       "AND P.RDB$OBJECT_TYPE = ? AND P.RDB$PRIVILEGE = ? AND P.RDB$GRANTOR IS NULL AND ")
+        + catalogue::catalogueCondition();
+    const int type = int(procedure ? catalogue::ObjectType::Procedure : catalogue::ObjectType::Relation);
+    return !statement(QStringLiteral("holdsWithoutGrantor"), sql)
+                ->run({relation, user, QString::number(type), QString(code)})
+                .rows.empty();
+}
+
 QStringList ServerRows::columnsOf(const QString &relation)
 {
     static const QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");

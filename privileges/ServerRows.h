@@ -34,7 +34,13 @@ public:
     // The login as the server names it, and whether it may revoke what others granted.
     Login login();
     bool isRole(const QString &name);
+    // Whether the user list shows the name: it holds a row outside the system relations.
     bool holdsAnything(const QString &name);
+    // Whether the relation list shows the name: a user or role holds a row on it.
+    bool listsRelation(const QString &name);
+    // Whether the user or role holds rows of the privilege on the object without a recorded
+    // grantor: rows no statement can revoke.
+    bool holdsWithoutGrantor(const QString &user, const QString &relation, bool procedure, QChar code);
     QStringList columnsOf(const QString &relation);
 
     // The texts, for measuring them beside the commands.

@@ -187,12 +187,15 @@ void TKelvaronForm::RefreshPrivileges()
     MasterQuery->enableControls();
 }
 
-// Both lists read again from the server, each keeping its row by name; the privilege rows
-// and the flags follow the master's row.
+// Both lists read again from the server, each keeping its current name (with empty flags when
+// the server no longer lists it, until the user moves that list); the privilege rows and the
+// flags follow the master's row.
 void TKelvaronForm::RereadLists()
 {
     if (!connectedToLists() || !MasterQuery->active())
         return;
+    MasterQuery->keepCurrentName();
+    DetailQuery->keepCurrentName();
     platform::Bookmark master = MasterQuery->getBookmark();
     platform::Bookmark detail = DetailQuery->getBookmark();
     {

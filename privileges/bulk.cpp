@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -41,14 +42,14 @@ bool showCopyForm(const QString &label)
     return platform::ui().execModal(CopyForm) == QDialog::Accepted;
 }
 
-QString asciiUpper(const QString &text)
+// Copies ask first about others' rows the login may not revoke.
+TKelvaronForm::CommandRun copyRun(const QString &caption, const QString &subject)
 {
-    QString upper = text;
-    for (QChar &c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return upper;
+    TKelvaronForm::CommandRun run;
+    run.caption = caption;
+    run.subject = subject;
+    run.askLeftAlone = true;
+    return run;
 }
 
 } // namespace
@@ -108,19 +109,22 @@ void TKelvaronForm::closingSteps()
 {
     while (!m_disabledLists.empty())
         enableList(m_disabledLists.front());
-    refreshAfterChange();
 }
 
-// The user list is re-read and stands just before the first name not less than the one given.
-void TKelvaronForm::repositionUsers(const QString &name)
+// The user list, holding the names the command touched as the server now lists them, stands
+// just before the first name not less than the one given.
+void TKelvaronForm::repositionUsers(const QString &name, const plans::Plan &plan)
 {
     {
         EventsSuppressed suppress(this);
         UserSet->forgetKeptName();
-        LocateName(UserSet, 0, name, true);
+        RelationSet->keepCurrentName();
+        updateLists(plan);
+        LocateName(UserSet, 0, name, false);
         UserSet->prior();
     }
     MasterQueryAfterScroll();
+    m_idleTimer->start();
 }
 
 // Asks for a user name to send as typed. Cancel or an empty name answers an empty string; a
@@ -135,7 +139,7 @@ QString TKelvaronForm::askNewUserName(const QString &caption, const QString &pro
     if (!problem.isEmpty())
         throw platform::InputError(problem);
     // A bare name is stored upper-cased.
-    const QString stored = asciiUpper(name);
+    const QString stored = names::asciiUpper(name);
     if (stored == QLatin1String("PUBLIC"))
         throw platform::InputError(QStringLiteral("PUBLIC means every user and cannot be a new user name."));
     if (serverRows().isRole(stored))
@@ -153,13 +157,21 @@ void TKelvaronForm::UserCopyItemClick()
         const QString source = UserSet->field(0)->asString();
         candidateScan(UserSet, source);
         const QString relation = RelationSet->field(0)->asString();
-        if (showCopyForm(QStringLiteral("Copy the privileges of ") + source + QStringLiteral(" for ")
-                         + relation + QStringLiteral(" to users:"))) {
-            const plans::Plan plan = plans::copyToUsers(serverRows().onRelation(relation), source,
-                                                        chosenTargets(), relation, IsProcedure, login());
-            runPlan(UserCopyItem->text(), plan);
-        }
+        const bool chosen = showCopyForm(QStringLiteral("Copy the privileges of ") + source + QStringLiteral(" for ")
+                                         + relation + QStringLiteral(" to users:"));
         closingSteps();
+        if (!chosen)
+            return;
+        const QStringList targets = chosenTargets();
+        plans::Plan sent;
+        if (runPlan(copyRun(UserCopyItem->text(), relation),
+                    [&] {
+                        return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation,
+                                                  IsProcedure, login());
+                    },
+                    &sent)
+            != PlanOutcome::Declined)
+            refreshAfterChange(sent);
     });
 }
 
@@ -195,21 +207,26 @@ void TKelvaronForm::TableCopyItemClick()
             }
         }
         const QString user = UserSet->field(0)->asString();
-        if (showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
-                         + source + QStringLiteral(" to relations:"))) {
-            const QStringList chosen = chosenTargets();
-            const plans::Rows rows = serverRows().onRelations(QStringList{source} + chosen);
-            // The targets' columns matter only to an UPDATE limited to columns.
-            const bool limited = std::any_of(rows.begin(), rows.end(), [&](const plans::Row &r) {
-                return r.user == user && r.relation == source && r.procedure == IsProcedure
-                       && r.code == QLatin1Char('U') && !r.column.isEmpty();
-            });
-            std::vector<plans::TargetRelation> targets;
-            for (const QString &target : chosen)
-                targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
-            runPlan(TableCopyItem->text(), plans::copyToRelations(rows, user, source, targets, IsProcedure, login()));
-        }
+        const bool chosen = showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
+                                         + source + QStringLiteral(" to relations:"));
         closingSteps();
+        if (!chosen)
+            return;
+        const QStringList targetNames = chosenTargets();
+        plans::Plan sent;
+        if (runPlan(copyRun(TableCopyItem->text(), source),
+                    [&] {
+                        const plans::Rows rows = serverRows().onRelations(QStringList{source} + targetNames);
+                        // The targets' columns matter only to an UPDATE limited to columns.
+                        const bool limited = plans::updateLimitedToColumns(rows, user, source, IsProcedure);
+                        std::vector<plans::TargetRelation> targets;
+                        for (const QString &target : targetNames)
+                            targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
+                        return plans::copyToRelations(rows, user, source, targets, IsProcedure, login());
+                    },
+                    &sent)
+            != PlanOutcome::Declined)
+            refreshAfterChange(sent);
     });
 }
 
@@ -221,12 +238,20 @@ void TKelvaronForm::AllCopyItemClick()
         CopyForm->CopyList->clear();
         const QString source = UserSet->field(0)->asString();
         candidateScan(UserSet, source);
-        if (showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source + QStringLiteral(" to users:"))) {
-            const QStringList targets = chosenTargets();
-            const plans::Rows rows = serverRows().onRelationsOf(QStringList{source} + targets);
-            runPlan(AllCopyItem->text(), plans::copyAllToUsers(rows, source, targets, login()));
-        }
+        const bool chosen = showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source + QStringLiteral(" to users:"));
         closingSteps();
+        if (!chosen)
+            return;
+        const QStringList targets = chosenTargets();
+        plans::Plan sent;
+        if (runPlan(copyRun(AllCopyItem->text(), source),
+                    [&] {
+                        return plans::copyAllToUsers(serverRows().onRelationsOf(QStringList{source} + targets), source,
+                                                     targets, login());
+                    },
+                    &sent)
+            != PlanOutcome::Declined)
+            refreshAfterChange(sent);
     });
 }
 
@@ -242,34 +267,29 @@ void TKelvaronForm::AddNewItemClick()
     const QString name = stored;
     runRestoring([this, name] {
         const QString relation = RelationSet->field(0)->asString();
-        plans::Row row;
-        row.user = name;
-        row.relation = relation;
-        row.procedure = IsProcedure;
-        row.code = IsProcedure ? QLatin1Char('X') : QLatin1Char('S');
-        row.grantor = login().name;
-        plans::Plan plan;
-        plans::Step step;
-        step.kind = plans::Step::Grant;
-        step.row = row;
-        step.sql = plans::grantSql(row, NameKind::Typed);
-        plan.steps.push_back(step);
-        runPlan(AddNewItem->text(), plan, {}, true);
+        CommandRun run;
+        run.caption = AddNewItem->text();
+        run.subject = name;
+        run.loneGrantReadOnly = true;
+        plans::Plan sent;
+        const PlanOutcome outcome =
+            runPlan(run, [&] { return plans::addNewUser(name, name, relation, IsProcedure, login()); }, &sent);
+        if (outcome == PlanOutcome::Declined)
+            return;
+        // The list stands on the new name; on the last row when the server does not list it.
         {
             EventsSuppressed suppress(this);
-            disableList(UserSet);
             UserSet->forgetKeptName();
-            UserSet->close();
-            UserSet->open();
-            UserSet->first();
-            while (!UserSet->eof()) {
-                if (UserSet->field(0)->asString() == name)
-                    break;
-                UserSet->next();
-            }
-            enableList(UserSet);
+            RelationSet->keepCurrentName();
+            updateLists(sent);
+            const int row = UserSet->rowOf(name);
+            if (row >= 0)
+                UserSet->moveTo(row);
+            else
+                UserSet->last();
         }
         MasterQueryAfterScroll();
+        m_idleTimer->start();
     });
 }
 
@@ -283,9 +303,18 @@ void TKelvaronForm::CopyNewItemClick()
     runRestoring([this, name, stored] {
         const QString source = UserSet->field(0)->asString();
         const QString relation = RelationSet->field(0)->asString();
-        plans::Rows rows = serverRows().onRelation(relation);
-        runPlan(CopyNewItem->text(), plans::copyToNewUser(rows, source, name, stored, relation, login()));
-        repositionUsers(name);
+        CommandRun run;
+        run.caption = CopyNewItem->text();
+        run.subject = stored;
+        plans::Plan sent;
+        if (runPlan(run,
+                    [&] {
+                        return plans::copyToNewUser(serverRows().onRelation(relation), source, name, stored, relation,
+                                                    login());
+                    },
+                    &sent)
+            != PlanOutcome::Declined)
+            repositionUsers(name, sent);
     });
 }
 
@@ -298,9 +327,18 @@ void TKelvaronForm::CopyNewAllItemClick()
         return;
     runRestoring([this, name, stored] {
         const QString source = UserSet->field(0)->asString();
-        plans::Rows rows = serverRows().onRelationsOf(source);
-        runPlan(CopyNewAllItem->text(), plans::copyToNewUser(rows, source, name, stored, {}, login()));
-        repositionUsers(name);
+        CommandRun run;
+        run.caption = CopyNewAllItem->text();
+        run.subject = stored;
+        plans::Plan sent;
+        if (runPlan(run,
+                    [&] {
+                        return plans::copyToNewUser(serverRows().onRelationsOf(source), source, name, stored, {},
+                                                    login());
+                    },
+                    &sent)
+            != PlanOutcome::Declined)
+            repositionUsers(name, sent);
     });
 }
 
@@ -327,9 +365,16 @@ void TKelvaronForm::RenameItemClick()
         return;
     runRestoring([this, name, stored, oldName] {
         const plans::Login who = login();
-        const plans::Plan plan = plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who);
-        runPlan(RenameItem->text(), plan, who.name);
-        repositionUsers(name);
+        CommandRun run;
+        run.caption = RenameItem->text();
+        run.subject = oldName;
+        run.regrantedBy = who.name;
+        run.askLeftAlone = true;
+        plans::Plan sent;
+        if (runPlan(run, [&] { return plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who); },
+                    &sent)
+            != PlanOutcome::Declined)
+            repositionUsers(name, sent);
     });
 }
 
@@ -338,15 +383,34 @@ void TKelvaronForm::RemoveItemClick()
     const auto answer = platform::ui().messageBox(
         QStringLiteral("Confirm"), QStringLiteral("Remove ALL privileges for this user?"),
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
-        runRestoring([this] {
-            const QString user = UserSet->field(0)->asString();
-            runPlan(RemoveItem->text(), plans::remove(serverRows().onRelationsOf(user), user, login()));
-        });
-    }
-    // A removed user leaves the list, whatever row was kept after an earlier change.
-    MasterQuery->forgetKeptName();
-    DetailQuery->forgetKeptName();
-    MasterQuery->close();
-    MasterQuery->open();
+    if (answer != QMessageBox::Yes)
+        return;
+    runRestoring([this] {
+        const QString user = UserSet->field(0)->asString();
+        CommandRun run;
+        run.caption = RemoveItem->text();
+        run.subject = user;
+        run.askLeftAlone = true;
+        plans::Plan sent;
+        if (runPlan(run, [&] { return plans::remove(serverRows().onRelationsOf(user), user, login()); }, &sent)
+            == PlanOutcome::Declined)
+            return;
+        // A removed user leaves the list, which stands on the next name; the relation list
+        // stays where the user left it.
+        UserSet->forgetKeptName();
+        RelationSet->keepCurrentName();
+        {
+            EventsSuppressed suppress(this);
+            updateLists(sent, user);
+            const bool checked = sent.usersToCheck.contains(user) || sent.usersHeld.contains(user);
+            if (!checked && !serverRows().holdsAnything(user))
+                UserSet->removeName(user);
+        }
+        if (UserSet == MasterQuery)
+            MasterQueryAfterScroll();
+        else
+            RereadFlags();
+        MasterQuery->enableControls();
+        m_idleTimer->start();
+    });
 }

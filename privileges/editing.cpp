@@ -9,19 +9,65 @@
 #include "privileges/Plans.h"
 
 #include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+
+using platform::DataSet;
 
 namespace {
 
-QString leftAloneText(const plans::Rows &rows)
+QString leftAloneText(const plans::Rows &rows, bool before)
 {
     QStringList parts;
     for (const plans::Row &r : rows) {
         parts << r.user + QLatin1Char(' ') + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ")
                      + r.relation + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
     }
-    return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. "
-                          "These privileges were left as they are: ")
+    return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. ")
+           + (before ? QStringLiteral("These privileges will be left as they are: ")
+                     : QStringLiteral("These privileges were left as they are: "))
            + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+// What a plan's question asks about; empty when the plan takes nothing beyond what the
+// command names.
+QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &run)
+{
+    QStringList parts;
+    if (!plan.onward.empty()) {
+        QString text = QStringLiteral("This also removes privileges given on to others: ")
+                       + plans::describeRows(plan.onward) + QLatin1Char('.');
+        if (!run.regrantedBy.isEmpty())
+            text += QStringLiteral("\nThey will be granted again by ") + run.regrantedBy + QLatin1Char('.');
+        if (!plan.notRegranted.empty())
+            text += QStringLiteral("\nA Unix group cannot be named in a GRANT: these are not granted again: ")
+                    + plans::describeRows(plan.notRegranted) + QLatin1Char('.');
+        parts << text;
+    }
+    if (run.askLeftAlone && !plan.leftAlone.empty())
+        parts << leftAloneText(plan.leftAlone, true);
+    if (parts.isEmpty())
+        return {};
+    return parts.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nGo on?");
+}
+
+// Two plans that send the same and take the same from others.
+bool samePlan(const plans::Plan &a, const plans::Plan &b)
+{
+    auto sameRows = [](const plans::Rows &x, const plans::Rows &y) {
+        return x.size() == y.size()
+               && std::equal(x.begin(), x.end(), y.begin(), [](const plans::Row &r, const plans::Row &s) {
+                      return r.sameGrant(s) && r.grantOption == s.grantOption && r.grantOptionOnly == s.grantOptionOnly;
+                  });
+    };
+    return a.statements() == b.statements() && sameRows(a.onward, b.onward) && sameRows(a.leftAlone, b.leftAlone)
+           && sameRows(a.notRegranted, b.notRegranted);
+}
+
+QString outcomeOf(const QString &warning)
+{
+    return warning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + warning;
 }
 
 } // namespace
@@ -44,23 +90,29 @@ plans::Login TKelvaronForm::login()
     return m_login;
 }
 
-bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, const QString &regrantedBy,
-                            bool loneGrantReadOnly)
+TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const std::function<plans::Plan()> &planner,
+                                                  plans::Plan *sent)
 {
-    if (!plan.onward.empty()) {
-        QString text = QStringLiteral("This also removes privileges given on to others: ")
-                       + plans::describeRows(plan.onward) + QLatin1Char('.');
-        if (!regrantedBy.isEmpty())
-            text += QStringLiteral("\nThey will be granted again by ") + regrantedBy + QLatin1Char('.');
-        text += QStringLiteral("\n\nGo on?");
-        if (platform::ui().askDefaultNo(QStringLiteral("Kelvaron"), text) != QMessageBox::Yes)
-            return false;
-    }
+    plans::Plan plan = planner();
+    // Once the user has been asked, the plan is worked out again inside the transaction that
+    // sends it, so that what goes is what was asked about.
+    bool verify = false;
+    PlanOutcome outcome = PlanOutcome::Sent;
+    for (;;) {
+        const QString question = questionText(plan, run);
+        if (!question.isEmpty()) {
+            if (platform::ui().askDefaultNo(QStringLiteral("Kelvaron"), question) != QMessageBox::Yes)
+                return PlanOutcome::Declined;
+            verify = true;
+        }
+        const int total = int(plan.steps.size());
+        if (total == 0) {
+            outcome = PlanOutcome::NothingToSend;
+            break;
+        }
 
-    const int total = int(plan.steps.size());
-    if (total > 0) {
-        // Every statement sent is journalled; a command of several statements is framed by
-        // its caption and how its transaction ended.
+        // Every statement sent is journalled; a command of several statements is framed by its
+        // caption and how its transaction ended.
         platform::Journal &journal = platform::Journal::instance();
         const QString alias = Database->aliasName;
         const QString who = login().name;
@@ -76,59 +128,90 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
             }
         } endProgress{long_};
         platform::WriteTransaction transaction(Database);
+        if (verify) {
+            plans::Plan again;
+            {
+                platform::ReadingIn reading(transaction);
+                again = planner();
+            }
+            if (!samePlan(again, plan)) {
+                transaction.rollback();
+                plan = std::move(again);
+                continue;
+            }
+        }
         if (framed)
-            journal.begin(alias, who, caption);
+            journal.begin(alias, who, run.caption);
         auto rollBack = [&] {
             transaction.rollback();
             if (framed)
                 journal.rollback(alias, who);
         };
-        QString lastWarning;
-        for (int i = 0; i < total; ++i) {
+        bool changed = false;
+        for (int i = 0; i < total && !changed; ++i) {
             const plans::Step &step = plan.steps[size_t(i)];
             if (long_ && !platform::ui().progress(i, total)) {
                 rollBack();
-                return false;
+                return PlanOutcome::Declined;
             }
             ChangeQuery->clearSql();
             ChangeQuery->addSql(step.sql);
             try {
-                lastWarning = ChangeQuery->execSql(transaction);
+                journal.statement(alias, who, outcomeOf(ChangeQuery->execSql(transaction)), step.sql);
             } catch (const platform::EngineError &e) {
                 journal.statement(alias, who, QStringLiteral("error: ") + e.message(), step.sql);
                 rollBack();
                 if (e.connectionLost())
                     throw;
-                // A lone grant that fails tells the user the relation cannot be granted on,
-                // whatever the server's reason, and the command goes on to re-read.
-                if (loneGrantReadOnly && total == 1 && step.kind == plans::Step::Grant) {
-                    platform::ui().messageBox(QStringLiteral("Error"), step.row.relation + QStringLiteral(" is read-only."),
-                                              QMessageBox::Critical, QMessageBox::Ok);
-                    return false;
+                // Another connection changed the rows under a plan the user agreed to: the
+                // plan is worked out again and asked about again.
+                if (verify && e.conflict()) {
+                    changed = true;
+                    break;
                 }
-                throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: ") + step.sql, e.sqlCode());
+                // A lone grant that fails tells the user the relation cannot be granted on,
+                // with the server's reason, and the command goes on to re-read.
+                if (run.loneGrantReadOnly && total == 1 && step.kind == plans::Step::Grant) {
+                    platform::ui().messageBox(QStringLiteral("Error"),
+                                              step.row.relation + QStringLiteral(" is read-only.\n\n") + e.message(),
+                                              QMessageBox::Critical, QMessageBox::Ok);
+                    return PlanOutcome::Refused;
+                }
+                throw platform::EngineError(QStringLiteral("Statement: ") + step.sql + QStringLiteral("\n\n") + e.message(),
+                                            e.sqlCode());
             }
-            if (framed)
-                journal.statement(alias, who, lastWarning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + lastWarning,
-                                  step.sql);
+        }
+        if (changed) {
+            plan = planner();
+            continue;
+        }
+        // A Cancel pressed during the last statement still counts.
+        if (long_ && !platform::ui().progress(total, total)) {
+            rollBack();
+            return PlanOutcome::Declined;
         }
         try {
             transaction.commit();
         } catch (const platform::EngineError &e) {
-            if (!framed)
-                journal.statement(alias, who, QStringLiteral("error: ") + e.message(), plan.steps.front().sql);
+            const QString commit = QStringLiteral("COMMIT");
+            if (e.connectionLost()) {
+                // Whether the server committed before the connection went cannot be known.
+                journal.statement(alias, who, QStringLiteral("outcome unknown: ") + e.message(), commit);
+                throw platform::EngineError(QStringLiteral("The connection was lost during COMMIT: reconnect and check ")
+                                                + run.subject + QStringLiteral(".\n\n") + e.message(),
+                                            e.sqlCode(), true);
+            }
+            journal.statement(alias, who, QStringLiteral("error: ") + e.message(), commit);
             rollBack();
-            throw platform::EngineError(e.message() + QStringLiteral("\n\nStatement: COMMIT"), e.sqlCode(), e.connectionLost());
+            throw platform::EngineError(QStringLiteral("Statement: COMMIT\n\n") + e.message(), e.sqlCode());
         }
         if (framed)
             journal.commit(alias, who);
-        else
-            journal.statement(alias, who, lastWarning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + lastWarning,
-                              plan.steps.front().sql);
+        break;
     }
 
-    if (!plan.leftAlone.empty())
-        platform::ui().messageBox(QStringLiteral("Kelvaron"), leftAloneText(plan.leftAlone),
+    if (!run.askLeftAlone && !plan.leftAlone.empty())
+        platform::ui().messageBox(QStringLiteral("Kelvaron"), leftAloneText(plan.leftAlone, false),
                                   QMessageBox::Information, QMessageBox::Ok);
     if (!plan.notCopiedTo.isEmpty())
         platform::ui().messageBox(QStringLiteral("Kelvaron"),
@@ -136,7 +219,9 @@ bool TKelvaronForm::runPlan(const QString &caption, const plans::Plan &plan, con
                                       .arg(plan.notCopiedColumns.join(QStringLiteral(", ")),
                                            plan.notCopiedTo.join(QStringLiteral(", "))),
                                   QMessageBox::Information, QMessageBox::Ok);
-    return total > 0;
+    if (sent)
+        *sent = std::move(plan);
+    return outcome;
 }
 
 void TKelvaronForm::runCommand(const std::function<void()> &command)
@@ -155,14 +240,41 @@ void TKelvaronForm::runCommand(const std::function<void()> &command)
     }
 }
 
-// A change re-reads the privilege rows and the flags that follow from them; the lists stay as
-// they are, and their current names stay in them across the next re-read of the lists.
-void TKelvaronForm::refreshAfterChange()
+// A change re-reads the privilege rows and the flags that follow from them; the names the
+// command touched join or leave the lists as the server now lists them, and each list's
+// current name stays in it across the next re-read of the lists.
+void TKelvaronForm::refreshAfterChange(const plans::Plan &plan)
 {
     MasterQuery->keepCurrentName();
     DetailQuery->keepCurrentName();
+    updateLists(plan);
     RereadFlags();
     MasterQuery->enableControls();
+    m_idleTimer->start();
+}
+
+// One indexed look-up for each name whose rows the plan's reading cannot vouch for; the whole
+// lists are not read again. The current name of each list stays, except a user the command
+// removed.
+void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedUser)
+{
+    if (!connectedToLists())
+        return;
+    EventsSuppressed suppress(this);
+    auto apply = [&](DataSet *list, const QStringList &held, const QStringList &toCheck, bool users) {
+        const QString current = list->field(0)->asString();
+        for (const QString &name : held)
+            list->insertName(name);
+        for (const QString &name : toCheck) {
+            const bool listed = users ? serverRows().holdsAnything(name) : serverRows().listsRelation(name);
+            if (listed)
+                list->insertName(name);
+            else if (name != current || (users && name == removedUser))
+                list->removeName(name);
+        }
+    };
+    apply(UserSet, plan.usersHeld, plan.usersToCheck, true);
+    apply(RelationSet, plan.relationsHeld, plan.relationsToCheck, false);
 }
 
 bool TKelvaronForm::connectedToLists() const
@@ -176,15 +288,32 @@ bool TKelvaronForm::columnApplies(int column) const
     return column >= 1 && column <= 5 && (column != 5) != IsProcedure;
 }
 
-// Whether the user holds the privilege is what the server holds now, not what the cell shows.
+// What the user asked for is what the cell showed: a letter asks for the privilege to go, an
+// empty cell for it to be held. The statements that get there come from the server's rows.
 void TKelvaronForm::toggleCell(int column)
 {
     const QString relation = RelationSet->field(0)->asString();
     const QString user = UserSet->field(0)->asString();
     const QChar code = catalogue::privileges[column - 1].code;
-    const plans::Plan plan =
-        plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, login());
-    runPlan(DetailQuery->field(column)->displayLabel, plan, {}, true);
+    const bool shown = !DetailQuery->field(column)->asString().isEmpty();
+    const QString keyword = plans::keyword(code);
+    CommandRun run;
+    run.caption = (shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword;
+    run.subject = relation;
+    run.loneGrantReadOnly = true;
+    plans::Plan sent;
+    const PlanOutcome outcome = runPlan(
+        run,
+        [&] { return plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, !shown, login()); },
+        &sent);
+    if (outcome == PlanOutcome::Declined)
+        return;
+    if (shown && serverRows().holdsWithoutGrantor(user, relation, IsProcedure, code))
+        platform::ui().messageBox(QStringLiteral("Kelvaron"),
+                                  keyword + QStringLiteral(" on ") + relation
+                                      + QStringLiteral(" has no recorded grantor and cannot be revoked."),
+                                  QMessageBox::Information, QMessageBox::Ok);
+    refreshAfterChange(sent);
 }
 
 void TKelvaronForm::DetailGridDblClick()
@@ -194,10 +323,7 @@ void TKelvaronForm::DetailGridDblClick()
     const int column = DetailGrid->selectedIndex();
     if (column == 0 || !columnApplies(column))
         return;
-    runCommand([&] {
-        toggleCell(column);
-        refreshAfterChange();
-    });
+    runCommand([&] { toggleCell(column); });
 }
 
 void TKelvaronForm::PrivilegeItemClick()
@@ -243,7 +369,8 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
         runCommand([&] {
             if (columnApplies(column))
                 toggleCell(column);
-            refreshAfterChange();
+            else
+                refreshAfterChange({});
         });
         break;
     }
@@ -279,9 +406,14 @@ void TKelvaronForm::GrantAllItemClick()
     runCommand([this] {
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
-        const plans::Plan plan = plans::grantAll(user, relation, IsProcedure, login());
-        runPlan(GrantAllItem->text(), plan, {}, true);
-        refreshAfterChange();
+        CommandRun run;
+        run.caption = GrantAllItem->text();
+        run.subject = relation;
+        run.loneGrantReadOnly = true;
+        plans::Plan sent;
+        if (runPlan(run, [&] { return plans::grantAll(user, relation, IsProcedure, login()); }, &sent)
+            != PlanOutcome::Declined)
+            refreshAfterChange(sent);
     });
 }
 
@@ -290,9 +422,15 @@ void TKelvaronForm::RevokeAllItemClick()
     runCommand([this] {
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
-        const plans::Plan plan =
-            plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login());
-        runPlan(RevokeAllItem->text(), plan);
-        refreshAfterChange();
+        CommandRun run;
+        run.caption = RevokeAllItem->text();
+        run.subject = relation;
+        plans::Plan sent;
+        if (runPlan(
+                run,
+                [&] { return plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login()); },
+                &sent)
+            != PlanOutcome::Declined)
+            refreshAfterChange(sent);
     });
 }

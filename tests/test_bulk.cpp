@@ -433,7 +433,8 @@ void TestBulk::copyNewUserWithNothingToCopy()
     m_forms->ui.inputs << QStringLiteral("GHOST");
     KelvaronForm->CopyNewItem->trigger();
     QVERIFY(m_forms->statements.isEmpty());
-    QVERIFY(KelvaronForm->MasterQuery->generation() > opened); // still reopened
+    // Still repositioned, without reading the whole list again.
+    QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED")); // just before PUBLIC
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PARTS"));
 }
@@ -552,13 +553,17 @@ void TestBulk::refusedStatementChangesNothing()
     connectAs(QStringLiteral("BOSS"));
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
     m_forms->ui.inputs << QStringLiteral("HELPER");
+    // First the question about WORKER's SELECT on PARTS, which SYSDBA granted: it stays.
+    m_forms->ui.answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
     QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
                                                "GRANT SELECT ON PARTS TO HELPER"}));
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QVERIFY2(m_forms->ui.boxes[0].text.endsWith(QStringLiteral("\n\nStatement: GRANT SELECT ON PARTS TO HELPER.")),
-             qPrintable(m_forms->ui.boxes[0].text));
+    QCOMPARE(m_forms->ui.boxes.size(), 2);
+    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    // The statement stands on a line of its own, so that it can be copied as it is.
+    QVERIFY2(m_forms->ui.boxes[1].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO HELPER\n\n")),
+             qPrintable(m_forms->ui.boxes[1].text));
     QCOMPARE(everyonesPrivileges(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("WORKER"));
 }
@@ -578,9 +583,9 @@ void TestBulk::removeUser()
                                                "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
                                                "REVOKE ALL ON V_ORDERS FROM FRED"}));
     QVERIFY(testing::Check(m_db).privileges(QStringLiteral("FRED")).isEmpty());
-    // The master list comes back on its first row; FRED is gone from it; the detail is
-    // returned to the row it was on.
-    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    // FRED is gone from the master list, which stands on the name after him; the detail
+    // stays on its row.
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("PUBLIC"));
     for (int r = 0; r < KelvaronForm->MasterQuery->recordCount(); ++r)
         QVERIFY(KelvaronForm->MasterQuery->valueAt(r, 0) != QLatin1String("FRED"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ORDERS"));
@@ -594,13 +599,15 @@ void TestBulk::removeAnsweredNo()
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
     const quint64 opened = KelvaronForm->MasterQuery->generation();
+    const QString shown = testing::flags();
     m_forms->ui.answers << QMessageBox::No;
     KelvaronForm->RemoveItem->trigger();
     QVERIFY(m_forms->statements.isEmpty());
-    QVERIFY(KelvaronForm->MasterQuery->generation() > opened);
-    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    // No changes nothing, not even positions.
+    QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ORDERS"));
-    QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
+    QCOMPARE(testing::flags(), shown);
 }
 
 // A failed statement ends a copy with nothing changed: the lists come back enabled, nothing
@@ -614,13 +621,16 @@ void TestBulk::databaseErrorLeavesTheWindowUsable()
     const QMap<QString, QStringList> before = everyonesPrivileges();
     CopyDialog seen;
     answerCopy(&seen, {"FRED", "PUBLIC", "fred"});
+    // Asked first about FRED's DELETE, which SYSDBA granted and ALICE may not revoke.
+    m_forms->ui.answers << QMessageBox::Yes;
     KelvaronForm->UserCopyItem->trigger();
     QCOMPARE(m_forms->statements, QStringList{"GRANT SELECT ON CUSTOMER TO PUBLIC"});
     const QStringList texts = m_forms->ui.texts();
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts[0].contains(QStringLiteral("GRANT failed")), qPrintable(texts[0]));
-    QVERIFY2(texts[0].endsWith(QStringLiteral("\n\nStatement: GRANT SELECT ON CUSTOMER TO PUBLIC.")), qPrintable(texts[0]));
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[0].contains(QStringLiteral("FRED DELETE on CUSTOMER (granted by SYSDBA)")), qPrintable(texts[0]));
+    QVERIFY2(texts[1].contains(QStringLiteral("GRANT failed")), qPrintable(texts[1]));
+    QVERIFY2(texts[1].startsWith(QStringLiteral("Statement: GRANT SELECT ON CUSTOMER TO PUBLIC\n\n")), qPrintable(texts[1]));
+    QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
     QCOMPARE(everyonesPrivileges(), before);
     QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());

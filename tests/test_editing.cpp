@@ -430,7 +430,9 @@ void TestEditing::failedGrantSaysReadOnlyAndReReads()
     doubleClickCell(3);
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Error"));
-    QCOMPARE(m_forms->ui.boxes[0].text, QStringLiteral("ORDERS is read-only."));
+    // The server's reason stands below the kept message.
+    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")), qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("no grant option")), qPrintable(m_forms->ui.boxes[0].text));
     QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads);

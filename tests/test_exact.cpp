@@ -80,7 +80,8 @@ QStringList listedItems(const QString &question, int *more = nullptr)
         const bool onlyOption = item.endsWith(optionOnly);
         if (onlyOption)
             item.chop(optionOnly.size());
-        // "<user> <KEYWORD>[ (<column>)] on <relation>"
+        // "<kind> <user> <KEYWORD>[ (<column>)] on <relation>"
+        item = item.mid(item.indexOf(QLatin1Char(' ')) + 1);
         const int on = item.lastIndexOf(QStringLiteral(" on "));
         const QString relation = item.mid(on + 4);
         const QString head = item.left(on);
@@ -291,7 +292,7 @@ void TestExact::renameGivesOnwardGrantsBack()
     KelvaronForm->RenameItem->trigger();
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QCOMPARE(m_forms->ui.boxes[0].text,
-             QStringLiteral("This also removes privileges given on to others: W3 SELECT on PARTS, WORKER SELECT on PARTS.\n"
+             QStringLiteral("This also removes privileges given on to others: user W3 SELECT on PARTS, user WORKER SELECT on PARTS.\n"
                             "They will be granted again by SYSDBA.\n\nGo on?"));
     QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION",
                                                "REVOKE ALL ON PARTS FROM BOSS", "GRANT SELECT ON PARTS TO W3",
@@ -774,6 +775,7 @@ void TestExact::journalOfChanges()
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("BOSS"));
     // BOSS may give on his SELECT on PARTS, not his DELETE on V_ORDERS: the rename rolls back.
     testing::Check(m_db).execute(QStringLiteral("GRANT DELETE ON V_ORDERS TO BOSS"));
+    m_forms->ui.answers << QMessageBox::Yes; // SYSDBA's grants to BOSS stay with him
     KelvaronForm->RenameItem->trigger();
 
     QFile file(platform::Journal::path());

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using plans::GranteeKind;
 using plans::Row;
 using plans::Rows;
@@ -66,8 +68,14 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
                 return r.procedure;
         return false;
     };
-    if (verb == QLatin1String("toggle"))
-        return plans::toggle(rows, w[1], w[2], isProcedure(w[2]), w[3].front(), login);
+    if (verb == QLatin1String("toggle")) {
+        // The cell shows the letter when the user holds the privilege: the toggle asks for the
+        // other state.
+        const bool shown = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+            return r.user == w[1] && r.relation == w[2] && r.code == w[3].front();
+        });
+        return plans::toggle(rows, w[1], w[2], isProcedure(w[2]), w[3].front(), !shown, login);
+    }
     if (verb == QLatin1String("revokeAll"))
         return plans::revokeAll(rows, w[1], w[2], isProcedure(w[2]), login);
     if (verb == QLatin1String("copyToUsers"))
@@ -287,9 +295,9 @@ void TestPlans::questionText()
     for (int i = 0; i < 12; ++i)
         many.push_back(row(QStringLiteral("U%1 T S BOSS").arg(i, 2, 10, QLatin1Char('0'))));
     const QString text = plans::describeRows(many);
-    QVERIFY(text.startsWith(QStringLiteral("U00 SELECT on T, U01 SELECT on T")));
-    QVERIFY(text.endsWith(QStringLiteral("U09 SELECT on T and 2 more")));
-    QCOMPARE(plans::describeRows(rows({"A T U/NAME X"})), QStringLiteral("A UPDATE (NAME) on T"));
+    QVERIFY(text.startsWith(QStringLiteral("user U00 SELECT on T, user U01 SELECT on T")));
+    QVERIFY(text.endsWith(QStringLiteral("user U09 SELECT on T and 2 more")));
+    QCOMPARE(plans::describeRows(rows({"A T U/NAME X"})), QStringLiteral("user A UPDATE (NAME) on T"));
 }
 
 QTEST_GUILESS_MAIN(TestPlans)
