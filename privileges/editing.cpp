@@ -194,6 +194,12 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             transaction.commit();
         } catch (const platform::EngineError &e) {
             const QString commit = QStringLiteral("COMMIT");
+            if (verify && e.conflict() && !e.connectionLost()) {
+                journal.statement(alias, who, QStringLiteral("error: ") + e.message(), commit);
+                rollBack();
+                plan = planner();
+                continue;
+            }
             if (e.connectionLost()) {
                 // Whether the server committed before the connection went cannot be known.
                 journal.statement(alias, who, QStringLiteral("outcome unknown: ") + e.message(), commit);

@@ -3,6 +3,8 @@
 #include "forms/PrivEdit.h"
 #include "support/Support.h"
 
+#include "platform/Journal.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
@@ -35,6 +37,7 @@ private slots:
     void wrongPasswordIsRefused();
     void browseAndEditThroughTheServer();
     void serverGoneAway();
+    void connectionLostDuringCommit();
 
 private:
     testing::Sandbox *m_sandbox = nullptr;
@@ -138,6 +141,46 @@ void TestServer::serverGoneAway()
     QCOMPARE(KelvaronForm->MasterGrid->model()->rowCount(), 0);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(m_forms->ui.boxes.size(), 1);
+}
+
+
+// The server ends while a command's COMMIT is on its way: whether it took effect cannot be
+// known, and neither the journal nor the box claims it was undone.
+void TestServer::connectionLostDuringCommit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    privateServer(QStringLiteral("start"), dir.path());
+    QFile portFile(dir.filePath(QStringLiteral("port")));
+    QVERIFY(portFile.open(QIODevice::ReadOnly));
+    const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
+    const QString file = m_sandbox->createDatabase(QStringLiteral("commit.fdb"), testing::fixture());
+    m_sandbox->writeAliases({{QStringLiteral("COMMIT"), QStringLiteral("localhost/%1:%2").arg(port, file)}});
+    delete m_forms;
+    m_forms = new testing::Forms;
+    m_forms->show();
+    m_forms->choose(QStringLiteral("COMMIT"));
+    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(m_forms->ui.texts().join('\n')));
+    KelvaronForm->Database->beforeCommit = [&] { privateServer(QStringLiteral("stop"), dir.path()); };
+    const QString relation = KelvaronForm->DetailQuery->field(0)->asString();
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    const QString expected =
+        QStringLiteral("The connection was lost during COMMIT: reconnect and check %1.\n\n").arg(relation);
+    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(expected), qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY(!KelvaronForm->Database->connected());
+    QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
+
+    QFile journal(platform::Journal::path());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
+    const QStringList last = lines.last().split(QLatin1Char('\t'));
+    QVERIFY2(last.value(3).startsWith(QStringLiteral("outcome unknown: ")), qPrintable(lines.last()));
+    QCOMPARE(last.value(4), QStringLiteral("COMMIT"));
+    for (const QString &line : lines)
+        QVERIFY2(!line.endsWith(QStringLiteral("\trollback")), qPrintable(line));
 }
 
 QTEST_MAIN(TestServer)

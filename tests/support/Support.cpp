@@ -206,6 +206,8 @@ QMessageBox::StandardButton ScriptedUi::messageBox(const QString &caption, const
 QMessageBox::StandardButton ScriptedUi::askDefaultNo(const QString &caption, const QString &text)
 {
     boxes << Box{caption, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No};
+    if (onAsk)
+        onAsk();
     return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
 }
 

@@ -85,6 +85,8 @@ public:
     QList<QPair<QString, QString>> inputBoxes; // caption and prompt of each input box shown
     QStringList modalsShown;                  // object names of the dialogs shown modally
     QStringList menusShown;
+    // Runs while each question (a box whose default is No) is open, before it is answered.
+    std::function<void()> onAsk;
     // Answers a modal dialog (shown while the answer runs); absent: About is closed with OK,
     // any other dialog is cancelled.
     std::function<int(QDialog *)> onModal;
