@@ -438,6 +438,7 @@ void TKelvaronForm::DBComboChange()
     const int index = DBCombo->currentIndex();
     if (index < 0)
         return;
+    m_rereadDue = false;
     Procedures->close();
     DetailQuery->close();
     MasterQuery->close();

@@ -219,7 +219,7 @@ private:
     void enableList(platform::DataSet *list);
     void candidateScan(platform::DataSet *list, const QString &excluded);
     void closingSteps();
-    void repositionUsers(const QString &name, const plans::Plan &plan);
+    void repositionUsers(const QString &name, const plans::Plan &plan, const QString &removedUser = {});
     std::vector<platform::DataSet *> m_disabledLists;
     std::unique_ptr<plans::ServerRows> m_serverRows;
     plans::Login m_login;

@@ -402,11 +402,17 @@ private:
     {
         QStringList users;
         QStringList relations;
+        QSet<QString> seenUsers;
+        QSet<QString> seenRelations;
         auto note = [&](const Row &r) {
-            if (plain(r.userKind) && !users.contains(r.user))
+            if (plain(r.userKind) && !seenUsers.contains(r.user)) {
+                seenUsers.insert(r.user);
                 users << r.user;
-            if (!relations.contains(r.relation))
+            }
+            if (!seenRelations.contains(r.relation)) {
+                seenRelations.insert(r.relation);
                 relations << r.relation;
+            }
         };
         for (const Step &step : m_plan.steps)
             note(step.row);

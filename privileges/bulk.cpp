@@ -113,13 +113,13 @@ void TKelvaronForm::closingSteps()
 
 // The user list, holding the names the command touched as the server now lists them, stands
 // just before the first name not less than the one given.
-void TKelvaronForm::repositionUsers(const QString &name, const plans::Plan &plan)
+void TKelvaronForm::repositionUsers(const QString &name, const plans::Plan &plan, const QString &removedUser)
 {
     {
         EventsSuppressed suppress(this);
         UserSet->forgetKeptName();
         RelationSet->keepCurrentName();
-        updateLists(plan);
+        updateLists(plan, removedUser);
         LocateName(UserSet, 0, name, false);
         UserSet->prior();
     }
@@ -374,7 +374,7 @@ void TKelvaronForm::RenameItemClick()
         if (runPlan(run, [&] { return plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who); },
                     &sent)
             != PlanOutcome::Declined)
-            repositionUsers(name, sent);
+            repositionUsers(name, sent, oldName);
     });
 }
 

@@ -21,7 +21,8 @@ QString leftAloneText(const plans::Rows &rows, bool before)
 {
     QStringList parts;
     for (const plans::Row &r : rows) {
-        parts << r.user + QLatin1Char(' ') + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ")
+        parts << plans::granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
+                     + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ")
                      + r.relation + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
     }
     return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. ")
@@ -164,10 +165,15 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                 if (e.connectionLost())
                     throw;
                 // Another connection changed the rows under a plan the user agreed to: the
-                // plan is worked out again and asked about again.
+                // plan is worked out again and asked about again. A plan that comes out the
+                // same met a change still under way: that is an error like any other.
                 if (verify && e.conflict()) {
-                    changed = true;
-                    break;
+                    plans::Plan again = planner();
+                    if (!samePlan(again, plan)) {
+                        plan = std::move(again);
+                        changed = true;
+                        break;
+                    }
                 }
                 // A lone grant that fails tells the user the relation cannot be granted on,
                 // with the server's reason, and the command goes on to re-read.
@@ -181,10 +187,8 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                                             e.sqlCode());
             }
         }
-        if (changed) {
-            plan = planner();
+        if (changed)
             continue;
-        }
         // A Cancel pressed during the last statement still counts.
         if (long_ && !platform::ui().progress(total, total)) {
             rollBack();
@@ -197,8 +201,12 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             if (verify && e.conflict() && !e.connectionLost()) {
                 journal.statement(alias, who, QStringLiteral("error: ") + e.message(), commit);
                 rollBack();
-                plan = planner();
-                continue;
+                plans::Plan again = planner();
+                if (!samePlan(again, plan)) {
+                    plan = std::move(again);
+                    continue;
+                }
+                throw platform::EngineError(QStringLiteral("Statement: COMMIT\n\n") + e.message(), e.sqlCode());
             }
             if (e.connectionLost()) {
                 // Whether the server committed before the connection went cannot be known.

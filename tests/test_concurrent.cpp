@@ -263,6 +263,10 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds_data()
     QTest::newRow("copy to relations gives a first row, by relation")
         << "copyToRelationsByRelation" << QStringList({"ALICE", "BOB", "CAROL", "FRED", "SYSDBA", "fred"})
         << QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "NOBODYS", "ORDERS", "PARTS", "PLAIN", "V_ORDERS"}) << "FRED";
+    // BOB renamed to BOBBY: the old name leaves the list, which stands just before BOBBY.
+    QTest::newRow("rename") << "rename" << QStringList({"ALICE", "BOBBY", "CAROL", "FRED", "SYSDBA", "fred"})
+                            << QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "PLAIN", "V_ORDERS"})
+                            << "ALICE";
     // In By Relation mode the removed user leaves the user list, which stands on the next name.
     QTest::newRow("remove by relation")
         << "remove" << QStringList({"ALICE", "BOB", "FRED", "SYSDBA", "fred"})
@@ -276,11 +280,12 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     QFETCH(QStringList, relations);
     QFETCH(QString, currentUser);
     connectAs();
-    if (command != QLatin1String("copyToUsers") && !command.startsWith(QLatin1String("copyToRelations")))
+    if (command == QLatin1String("remove"))
         KelvaronForm->ByTableRadio->click();
     if (command.endsWith(QLatin1String("ByRelation")))
         KelvaronForm->ByTableRadio->click();
     const quint64 userReads = KelvaronForm->MasterQuery->generation();
+    const quint64 detailReads = KelvaronForm->DetailQuery->generation();
     if (command == QLatin1String("copyToUsers")) {
         place(QStringLiteral("FRED"), QStringLiteral("PLAIN"));
         answerCopy(m_forms, {"BOB", "CAROL"});
@@ -294,6 +299,10 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
         }
         answerCopy(m_forms, {"NOBODYS"});
         KelvaronForm->TableCopyItem->trigger();
+    } else if (command == QLatin1String("rename")) {
+        place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
+        m_forms->ui.inputs << QStringLiteral("BOBBY");
+        KelvaronForm->RenameItem->trigger();
     } else {
         place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
         m_forms->ui.answers << QMessageBox::Yes;
@@ -304,6 +313,7 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     QVERIFY2(listed(KelvaronForm->relationSet()) == relations, qPrintable(listed(KelvaronForm->relationSet()).join(' ')));
     QCOMPARE(current(KelvaronForm->userSet()), currentUser);
     QCOMPARE(KelvaronForm->MasterQuery->generation(), userReads);
+    QCOMPARE(KelvaronForm->DetailQuery->generation(), detailReads);
     // What a re-read of the whole lists would show.
     KelvaronForm->MasterQuery->forgetKeptName();
     KelvaronForm->DetailQuery->forgetKeptName();
@@ -397,16 +407,14 @@ void TestConcurrent::planChangedWhileAskingIsAskedAgain()
 void TestConcurrent::snapshotRevokeMeetsLaterCommits_data()
 {
     QTest::addColumn<QString>("later");
-    QTest::addColumn<QStringList>("lateHolds"); // after the revoke's commit; empty: a conflict
-    QTest::newRow("a later grant to the same user") << "GRANT INSERT ON PLAIN TO LATE" << QStringList();
-    QTest::newRow("a later revoke of the same row") << "REVOKE SELECT ON PLAIN FROM LATE" << QStringList();
-    QTest::newRow("a later grant to somebody else") << "GRANT INSERT ON PLAIN TO OTHER" << QStringList();
+    QTest::newRow("a later grant to the same user") << "GRANT INSERT ON PLAIN TO LATE";
+    QTest::newRow("a later revoke of the same row") << "REVOKE SELECT ON PLAIN FROM LATE";
+    QTest::newRow("a later grant to somebody else") << "GRANT INSERT ON PLAIN TO OTHER";
 }
 
 void TestConcurrent::snapshotRevokeMeetsLaterCommits()
 {
     QFETCH(QString, later);
-    QFETCH(QStringList, lateHolds);
     testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO LATE"));
     platform::Connection first;
     first.attach(m_db, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
@@ -416,16 +424,12 @@ void TestConcurrent::snapshotRevokeMeetsLaterCommits()
     try {
         transaction.execute(QStringLiteral("REVOKE ALL ON PLAIN FROM LATE"));
         transaction.commit();
-        QStringList holds = testing::Check(m_db).privileges(QStringLiteral("LATE"));
-        if (holds.isEmpty())
-            holds << QStringLiteral("-");
-        QCOMPARE(holds, lateHolds);
+        QFAIL("the revoke and its commit went through");
     } catch (const platform::EngineError &e) {
         QVERIFY2(e.conflict(), qPrintable(e.message()));
-        QVERIFY2(lateHolds.isEmpty(), qPrintable(e.message()));
-        transaction.rollback();
-        QCOMPARE(allRows(m_db), committed);
     }
+    transaction.rollback();
+    QCOMPARE(allRows(m_db), committed);
 }
 
 // Remove by a login that may not revoke what SYSDBA granted: asked before anything is sent.
