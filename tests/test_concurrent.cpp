@@ -84,6 +84,7 @@ private slots:
     void snapshotRevokeMeetsLaterCommits();
     void othersRowsAreAskedAboutBeforeSending();
     void internalConsistencyCheckEndsTheAttachment();
+    void renameGivesBackToAFunction();
 
 private:
     void connectAs(const QString &user = QStringLiteral("SYSDBA"));
@@ -479,6 +480,33 @@ void TestConcurrent::internalConsistencyCheckEndsTheAttachment()
     QVERIFY(!connection.connected());
     connection.close();
     QVERIFY(!allRows(m_db).contains(QStringLiteral("PK PLAIN S by SYSDBA")));
+}
+
+// What BOSS gave on to a stored function goes with his rows and comes back to the function,
+// named by its kind: a bare name would make a grant to a user.
+void TestConcurrent::renameGivesBackToAFunction()
+{
+    {
+        testing::Check sysdba(m_db);
+        sysdba.execute(QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END"));
+        sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOSS WITH GRANT OPTION"));
+        testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO FUNCTION F_ONE"));
+    }
+    connectAs();
+    place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
+    m_forms->ui.inputs << QStringLiteral("ZED");
+    m_forms->ui.answers << QMessageBox::Yes;
+    KelvaronForm->RenameItem->trigger();
+    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("function F_ONE SELECT on PLAIN")),
+             qPrintable(m_forms->ui.boxes[0].text));
+    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION",
+                                               "REVOKE ALL ON PLAIN FROM BOSS",
+                                               "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
+    QCOMPARE(testing::Check(m_db).rows(QStringLiteral(
+                 "SELECT RDB$USER_TYPE, RDB$GRANTOR FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'F_ONE' "
+                 "AND RDB$RELATION_NAME = 'PLAIN'")),
+             QStringList{"15|SYSDBA"});
 }
 
 QTEST_MAIN(TestConcurrent)

@@ -34,6 +34,12 @@ Row row(const QString &text)
         r.userKind = GranteeKind::Role;
     if (w.contains(QStringLiteral("proc")))
         r.userKind = GranteeKind::Procedure;
+    if (w.contains(QStringLiteral("func")))
+        r.userKind = GranteeKind::Function;
+    if (w.contains(QStringLiteral("pkg")))
+        r.userKind = GranteeKind::Package;
+    if (w.contains(QStringLiteral("group")))
+        r.userKind = GranteeKind::UnixGroup;
     return r;
 }
 
@@ -110,6 +116,8 @@ private slots:
     void playFollowsTheServersRules_data();
     void playFollowsTheServersRules();
     void questionText();
+    void renameGivesBackByKind_data();
+    void renameGivesBackByKind();
 };
 
 void TestPlans::plans_data()
@@ -287,6 +295,39 @@ void TestPlans::playFollowsTheServersRules()
         return described({a}).front() < described({b}).front();
     });
     QCOMPARE(described(after), left);
+}
+
+// What a rename's revoke takes from others is granted again to each holder by its kind; a
+// Unix group cannot be named, and is listed as not given back.
+void TestPlans::renameGivesBackByKind_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("regrant");
+    QTest::addColumn<QString>("kindText");
+    QTest::newRow("user") << "W" << "GRANT SELECT ON T TO W" << "user";
+    QTest::newRow("role") << "W role" << "GRANT SELECT ON T TO W" << "role";
+    QTest::newRow("procedure") << "W proc" << "GRANT SELECT ON T TO PROCEDURE W" << "procedure";
+    QTest::newRow("function") << "W func" << "GRANT SELECT ON T TO FUNCTION W" << "function";
+    QTest::newRow("package") << "W pkg" << "GRANT SELECT ON T TO PACKAGE W" << "package";
+    QTest::newRow("Unix group") << "W group" << "" << "Unix group";
+}
+
+void TestPlans::renameGivesBackByKind()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, regrant);
+    QFETCH(QString, kindText);
+    const QStringList parts = holder.split(QLatin1Char(' '));
+    const Rows given = rows({"BOSS T S SYSDBA go", QStringLiteral("%1 T S BOSS %2").arg(parts[0], parts.value(1))});
+    const plans::Plan plan = plans::rename(given, QStringLiteral("BOSS"), QStringLiteral("NEW"), QStringLiteral("NEW"),
+                                           {QStringLiteral("SYSDBA"), true});
+    QStringList expected{"GRANT SELECT ON T TO NEW WITH GRANT OPTION", "REVOKE ALL ON T FROM BOSS"};
+    if (!regrant.isEmpty())
+        expected << regrant;
+    QCOMPARE(plan.statements(), expected);
+    QCOMPARE(plan.onward.size(), size_t(1));
+    QCOMPARE(plan.notRegranted.size(), size_t(regrant.isEmpty() ? 1 : 0));
+    QCOMPARE(plans::describeRows(plan.onward), kindText + QStringLiteral(" W SELECT on T"));
 }
 
 void TestPlans::questionText()
