@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/DataGrid.h"
-#include "privileges/Names.h"
-#include "privileges/ServerRows.h"
+#include "rules/Names.h"
+#include "rules/ServerRows.h"
 #include "platform/Query.h"
 #include "platform/Widgets.h"
 
@@ -122,6 +122,8 @@ public:
     platform::Query *relationSet() const { return RelationSet; }
     bool isProcedure() const { return IsProcedure; }
     bool suppressEvents() const { return SuppressEvents; }
+    // The plan of the last question about what a command takes beyond what it names.
+    const plans::Plan &askedPlan() const { return m_askedPlan; }
     // The grid the edit menu was last opened on.
     platform::DataGrid *editMenuInvoker() const { return m_editMenuInvoker; }
     // Opens the popup menu of a grid as a right-click or the context-menu key does.
@@ -222,6 +224,7 @@ private:
     void repositionUsers(const QString &name, const plans::Plan &plan, const QString &removedUser = {});
     std::vector<platform::DataSet *> m_disabledLists;
     std::unique_ptr<plans::ServerRows> m_serverRows;
+    plans::Plan m_askedPlan;
     plans::Login m_login;
     quint64 m_loginOf = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Errors.h"
+#include "platform/Journal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -188,6 +189,18 @@ Ui &ui()
 {
     return *g_ui;
 }
+
+namespace {
+
+// A journal that cannot be written says so in a warning box, through whichever Ui is current.
+const bool g_journalWarns = [] {
+    Journal::setWarningHandler([](const QString &text) {
+        ui().messageBox(QStringLiteral("Kelvaron"), text, QMessageBox::Warning, QMessageBox::Ok);
+    });
+    return true;
+}();
+
+} // namespace
 
 void setUi(Ui *replacement)
 {

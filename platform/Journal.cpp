@@ -1,6 +1,5 @@
 #include "platform/Journal.h"
 
-#include "platform/Application.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +15,16 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+Journal::WarningHandler &warningHandler()
+{
+    static Journal::WarningHandler handler;
+    return handler;
+}
+
+} // namespace
 
 namespace {
 
@@ -132,10 +141,13 @@ void Journal::append(const QStringList &fields)
     if (reason.isEmpty() || m_warned)
         return;
     m_warned = true;
-    ui().messageBox(QStringLiteral("Kelvaron"),
-                    QStringLiteral("The journal %1 cannot be written: %2. Changes are not being recorded.")
-                        .arg(file, reason),
-                    QMessageBox::Warning, QMessageBox::Ok);
+    if (const WarningHandler &warn = warningHandler())
+        warn(QStringLiteral("The journal %1 cannot be written: %2. Changes are not being recorded.").arg(file, reason));
+}
+
+void Journal::setWarningHandler(WarningHandler handler)
+{
+    warningHandler() = std::move(handler);
 }
 
 QString Journal::write(const QString &file, const QByteArray &line)

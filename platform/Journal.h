@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <QString>
 
 namespace platform {
 
@@ -27,6 +29,11 @@ public:
                    const QString &sql);
     void commit(const QString &alias, const QString &login);
     void rollback(const QString &alias, const QString &login);
+
+    // Who is told, once per run, that the journal cannot be written: the window layer shows
+    // it in a warning box.
+    using WarningHandler = std::function<void(const QString &text)>;
+    static void setWarningHandler(WarningHandler handler);
 
 private:
     Journal() = default;

@@ -4,8 +4,8 @@
 #include "forms/PrivEdit.h"
 #include "platform/Errors.h"
 #include "privileges/Browsing.h"
-#include "privileges/Catalogue.h"
-#include "privileges/Names.h"
+#include "rules/Catalogue.h"
+#include "rules/Names.h"
 
 #include <QLabel>
 #include <QRadioButton>

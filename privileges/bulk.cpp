@@ -4,8 +4,8 @@
 #include "forms/PrivEdit.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
-#include "privileges/Names.h"
-#include "privileges/Plans.h"
+#include "rules/Names.h"
+#include "rules/Plans.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>

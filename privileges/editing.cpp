@@ -5,8 +5,8 @@
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Journal.h"
-#include "privileges/Catalogue.h"
-#include "privileges/Plans.h"
+#include "rules/Catalogue.h"
+#include "rules/Plans.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -102,6 +102,7 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
     for (;;) {
         const QString question = questionText(plan, run);
         if (!question.isEmpty()) {
+            m_askedPlan = plan;
             if (platform::ui().askDefaultNo(QStringLiteral("Kelvaron"), question) != QMessageBox::Yes)
                 return PlanOutcome::Declined;
             verify = true;

@@ -11,8 +11,8 @@
 #include "forms/CopyPriv.h"
 #include "forms/PrivEdit.h"
 #include "platform/Query.h"
-#include "privileges/Catalogue.h"
-#include "privileges/ServerRows.h"
+#include "rules/Catalogue.h"
+#include "rules/ServerRows.h"
 #include "support/Support.h"
 
 #include <QApplication>

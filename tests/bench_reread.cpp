@@ -8,8 +8,8 @@
 #include "BenchCatalogue.h"
 
 #include "forms/PrivEdit.h"
-#include "privileges/Catalogue.h"
-#include "privileges/ServerRows.h"
+#include "rules/Catalogue.h"
+#include "rules/ServerRows.h"
 #include "support/Support.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Connection.h"
 #include "platform/Journal.h"
-#include "privileges/ServerRows.h"
+#include "rules/ServerRows.h"
 #include "support/Support.h"
 
 #include <QFile>

@@ -1,10 +1,11 @@
-// Names, statement texts and catalogue texts: exact strings, and what the server makes of them.
+// Names, the statement texts the program sends and the catalogue texts: exact strings, and
+// what the server makes of them.
 
 #include "platform/Errors.h"
-#include "privileges/Catalogue.h"
-#include "privileges/Names.h"
-#include "privileges/Statements.h"
-#include "support/Support.h"
+#include "rules/Catalogue.h"
+#include "rules/Names.h"
+#include "rules/Plans.h"
+#include "support/Database.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -19,6 +20,8 @@ private slots:
     void ordinalComparison();
     void statementTexts_data();
     void statementTexts();
+    void eachStatementFormMakesItsRow_data();
+    void eachStatementFormMakesItsRow();
     void typedUserNames_data();
     void typedUserNames();
     void catalogueTextsGiveTheListsRows();
@@ -57,55 +60,174 @@ void TestNames::statementTexts_data()
 {
     QTest::addColumn<bool>("grant");
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("relation");
-    QTest::addColumn<QString>("privilege");
-    QTest::addColumn<bool>("procedure");
     QTest::addColumn<int>("userKind");
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<QString>("code"); // one letter; A for ALL; "U/NAME" for a column
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QString>("grantor"); // the login is SYSDBA
+    QTest::addColumn<bool>("grantOption");
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("expected");
-    const int catalogue = int(NameKind::Catalogue);
-    const int typed = int(NameKind::Typed);
-    QTest::newRow("grant table") << true << "FRED" << "CUSTOMER" << "UPDATE" << false << catalogue
-                                 << "GRANT UPDATE ON CUSTOMER TO FRED";
-    QTest::newRow("revoke all") << false << "FRED" << "CUSTOMER" << "ALL" << false << catalogue
-                                << "REVOKE ALL ON CUSTOMER FROM FRED";
-    QTest::newRow("execute on a table keeps the table form")
-        << true << "FRED" << "CUSTOMER" << "EXECUTE" << false << catalogue << "GRANT EXECUTE ON CUSTOMER TO FRED";
-    for (const char *keyword : {"SELECT", "UPDATE", "ALL"}) {
-        QTest::addRow("procedure ignores %s", keyword)
-            << true << "FRED" << "GET_ONE" << keyword << true << catalogue
-            << "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED";
+    const int user = int(plans::GranteeKind::User);
+    auto row = [&](const char *name, bool grant, const char *grantee, int kind, const char *relation, const char *code,
+                   bool procedure, const char *expected, const char *grantor = "SYSDBA", bool option = false,
+                   bool typed = false) {
+        QTest::newRow(name) << grant << grantee << kind << relation << code << procedure << grantor << option << typed
+                            << expected;
+    };
+    row("grant table", true, "FRED", user, "CUSTOMER", "U", false, "GRANT UPDATE ON CUSTOMER TO FRED");
+    row("revoke all", false, "FRED", user, "CUSTOMER", "A", false, "REVOKE ALL ON CUSTOMER FROM FRED");
+    row("grant all", true, "FRED", user, "CUSTOMER", "A", false, "GRANT ALL ON CUSTOMER TO FRED");
+    row("execute on a table keeps the table form", true, "FRED", user, "CUSTOMER", "X", false,
+        "GRANT EXECUTE ON CUSTOMER TO FRED");
+    for (const char *code : {"S", "U", "A"}) {
+        QTest::addRow("procedure ignores %s", code) << true << "FRED" << user << "GET_ONE" << code << true << "SYSDBA"
+                                                    << false << false << "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED";
     }
-    QTest::newRow("procedure revoke") << false << "FRED" << "GET_ONE" << "ALL" << true << catalogue
-                                      << "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED";
-    QTest::newRow("lower-case grantee delimited") << false << "fred" << "V" << "SELECT" << false
-                                                  << catalogue << "REVOKE SELECT ON V FROM \"fred\"";
-    QTest::newRow("quote and blank") << true << "we'ird \"name\"" << "CUSTOMER" << "SELECT" << false
-                                     << catalogue << "GRANT SELECT ON CUSTOMER TO \"we'ird \"\"name\"\"\"";
-    QTest::newRow("reserved word grantee") << true << "USER" << "CUSTOMER" << "SELECT" << false
-                                           << catalogue << "GRANT SELECT ON CUSTOMER TO \"USER\"";
-    QTest::newRow("lower-case relation") << true << "FRED" << "orders" << "SELECT" << false << catalogue
-                                         << "GRANT SELECT ON \"orders\" TO FRED";
-    QTest::newRow("system relation bare") << true << "FRED" << "RDB$PAGES" << "SELECT" << false
-                                          << catalogue << "GRANT SELECT ON RDB$PAGES TO FRED";
-    QTest::newRow("typed name sent as typed") << true << "fred" << "CUSTOMER" << "SELECT" << false
-                                              << typed << "GRANT SELECT ON CUSTOMER TO fred";
-    QTest::newRow("empty relation stays malformed") << true << "FRED" << "" << "ALL" << false << catalogue
-                                                    << "GRANT ALL ON  TO FRED";
+    row("procedure revoke", false, "FRED", user, "GET_ONE", "X", true, "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED");
+    row("lower-case grantee delimited", false, "fred", user, "V", "S", false, "REVOKE SELECT ON V FROM \"fred\"");
+    row("quote and blank", true, "we'ird \"name\"", user, "CUSTOMER", "S", false,
+        "GRANT SELECT ON CUSTOMER TO \"we'ird \"\"name\"\"\"");
+    row("reserved word grantee", true, "USER", user, "CUSTOMER", "S", false, "GRANT SELECT ON CUSTOMER TO \"USER\"");
+    row("lower-case relation", true, "FRED", user, "orders", "S", false, "GRANT SELECT ON \"orders\" TO FRED");
+    row("system relation bare", true, "FRED", user, "RDB$PAGES", "S", false, "GRANT SELECT ON RDB$PAGES TO FRED");
+    row("typed name sent as typed", true, "fred", user, "CUSTOMER", "S", false, "GRANT SELECT ON CUSTOMER TO fred",
+        "SYSDBA", false, true);
+    row("empty relation stays malformed", true, "FRED", user, "", "A", false, "GRANT ALL ON  TO FRED");
+    // Every grantee kind the catalogue holds that a statement can name.
+    row("role", true, "MANAGER", int(plans::GranteeKind::Role), "PARTS", "S", false, "GRANT SELECT ON PARTS TO MANAGER");
+    row("PUBLIC", true, "PUBLIC", user, "PARTS", "S", false, "GRANT SELECT ON PARTS TO PUBLIC");
+    row("view", true, "V_ORDERS", int(plans::GranteeKind::View), "ORDERS", "S", false,
+        "GRANT SELECT ON ORDERS TO VIEW V_ORDERS");
+    row("trigger", false, "T_LOG", int(plans::GranteeKind::Trigger), "PARTS", "I", false,
+        "REVOKE INSERT ON PARTS FROM TRIGGER T_LOG");
+    row("procedure", true, "GET_ONE", int(plans::GranteeKind::Procedure), "PARTS", "S", false,
+        "GRANT SELECT ON PARTS TO PROCEDURE GET_ONE");
+    row("function", true, "F_ONE", int(plans::GranteeKind::Function), "PARTS", "S", false,
+        "GRANT SELECT ON PARTS TO FUNCTION F_ONE");
+    row("package", false, "TOOLS", int(plans::GranteeKind::Package), "PARTS", "S", false,
+        "REVOKE SELECT ON PARTS FROM PACKAGE TOOLS");
+    row("procedure grantee of a procedure", true, "GET_ONE", int(plans::GranteeKind::Procedure), "ADD_ONE", "X", true,
+        "GRANT EXECUTE ON PROCEDURE ADD_ONE TO PROCEDURE GET_ONE");
+    // Columns, the grant option and another grantor.
+    row("a column", true, "FRED", user, "CUSTOMER", "U/NAME", false, "GRANT UPDATE (NAME) ON CUSTOMER TO FRED");
+    row("a lower-case column", false, "FRED", user, "CUSTOMER", "R/name", false,
+        "REVOKE REFERENCES (\"name\") ON CUSTOMER FROM FRED");
+    row("with grant option", true, "FRED", user, "CUSTOMER", "S", false,
+        "GRANT SELECT ON CUSTOMER TO FRED WITH GRANT OPTION", "SYSDBA", true);
+    row("granted by another", false, "FRED", user, "CUSTOMER", "S", false,
+        "REVOKE SELECT ON CUSTOMER FROM FRED GRANTED BY BOSS", "BOSS");
+    row("granted by a delimited name", false, "FRED", user, "CUSTOMER", "U/NAME", false,
+        "REVOKE UPDATE (NAME) ON CUSTOMER FROM FRED GRANTED BY \"boss\"", "boss");
 }
 
 void TestNames::statementTexts()
 {
     QFETCH(bool, grant);
     QFETCH(QString, user);
-    QFETCH(QString, relation);
-    QFETCH(QString, privilege);
-    QFETCH(bool, procedure);
     QFETCH(int, userKind);
+    QFETCH(QString, relation);
+    QFETCH(QString, code);
+    QFETCH(bool, procedure);
+    QFETCH(QString, grantor);
+    QFETCH(bool, grantOption);
+    QFETCH(bool, typed);
     QFETCH(QString, expected);
-    const auto kind = NameKind(userKind);
-    QCOMPARE(grant ? statements::grant(user, relation, privilege, procedure, kind)
-                   : statements::revoke(user, relation, privilege, procedure, kind),
+    plans::Row r;
+    r.user = user;
+    r.userKind = plans::GranteeKind(userKind);
+    r.relation = relation;
+    r.code = code.front();
+    r.column = code.section(QLatin1Char('/'), 1);
+    r.procedure = procedure;
+    r.grantor = grantor;
+    r.grantOption = grantOption;
+    const plans::Login login{QStringLiteral("SYSDBA"), true};
+    QCOMPARE(grant ? plans::grantSql(r, typed ? NameKind::Typed : NameKind::Catalogue) : plans::revokeSql(r, login),
              expected);
+}
+
+// Each form of statement sent to the server once: the row it makes is exactly the one meant,
+// and the revoke of that row takes it again. A package grantee is kept off tables with a
+// column-limited grant, where the server stops the attachment.
+void TestNames::eachStatementFormMakesItsRow_data()
+{
+    QTest::addColumn<QString>("grantee");
+    QTest::addColumn<int>("userKind");
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("grantOption");
+    QTest::addColumn<QString>("grantor");
+    QTest::addColumn<QString>("stored"); // USER|TYPE|RELATION|OBJECT TYPE|PRIVILEGE|FIELD|OPTION|GRANTOR
+    const int user = int(plans::GranteeKind::User);
+    auto row = [](const char *name, const char *grantee, int kind, const char *relation, bool procedure,
+                  const char *code, bool option, const char *grantor, const char *stored) {
+        QTest::newRow(name) << grantee << kind << relation << procedure << code << option << grantor << stored;
+    };
+    row("user", "FRED", user, "PARTS", false, "S", false, "SYSDBA", "FRED|8|PARTS|0|S||0|SYSDBA");
+    row("role", "MANAGER", int(plans::GranteeKind::Role), "PARTS", false, "I", false, "SYSDBA",
+        "MANAGER|13|PARTS|0|I||0|SYSDBA");
+    row("PUBLIC", "PUBLIC", user, "PARTS", false, "D", false, "SYSDBA", "PUBLIC|8|PARTS|0|D||0|SYSDBA");
+    row("view", "V_ORDERS", int(plans::GranteeKind::View), "PARTS", false, "S", false, "SYSDBA",
+        "V_ORDERS|1|PARTS|0|S||0|SYSDBA");
+    row("trigger", "T_LOG", int(plans::GranteeKind::Trigger), "PARTS", false, "I", false, "SYSDBA",
+        "T_LOG|2|PARTS|0|I||0|SYSDBA");
+    row("procedure", "GET_ONE", int(plans::GranteeKind::Procedure), "PARTS", false, "S", false, "SYSDBA",
+        "GET_ONE|5|PARTS|0|S||0|SYSDBA");
+    row("function", "F_ONE", int(plans::GranteeKind::Function), "PARTS", false, "S", false, "SYSDBA",
+        "F_ONE|15|PARTS|0|S||0|SYSDBA");
+    row("package", "TOOLS", int(plans::GranteeKind::Package), "PARTS", false, "S", false, "SYSDBA",
+        "TOOLS|18|PARTS|0|S||0|SYSDBA");
+    row("a column", "FRED", user, "CUSTOMER", false, "U/NAME", false, "SYSDBA", "FRED|8|CUSTOMER|0|U|NAME|0|SYSDBA");
+    row("references on a column", "FRED", user, "CUSTOMER", false, "R/ID", false, "SYSDBA",
+        "FRED|8|CUSTOMER|0|R|ID|0|SYSDBA");
+    row("grant option", "FRED", user, "PARTS", false, "U", true, "SYSDBA", "FRED|8|PARTS|0|U||1|SYSDBA");
+    row("the procedure form", "FRED", user, "ADD_ONE", true, "X", false, "SYSDBA", "FRED|8|ADD_ONE|5|X||0|SYSDBA");
+    row("granted by another", "\"fred\"", user, "ORDERS", false, "S", false, "BOSS", "fred|8|ORDERS|0|S||0|BOSS");
+}
+
+void TestNames::eachStatementFormMakesItsRow()
+{
+    QFETCH(QString, grantee);
+    QFETCH(int, userKind);
+    QFETCH(QString, relation);
+    QFETCH(bool, procedure);
+    QFETCH(QString, code);
+    QFETCH(bool, grantOption);
+    QFETCH(QString, grantor);
+    QFETCH(QString, stored);
+    testing::Sandbox sandbox;
+    const QString db = sandbox.createDatabase(
+        QStringLiteral("forms.fdb"),
+        testing::fixture() << QStringLiteral("CREATE ROLE MANAGER")
+                           << QStringLiteral("CREATE TRIGGER T_LOG FOR ORDERS BEFORE INSERT AS BEGIN END")
+                           << QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END")
+                           << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE P; END")
+                           << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END"));
+    plans::Row r;
+    r.user = grantee.startsWith(QLatin1Char('"')) ? grantee.mid(1, grantee.size() - 2) : grantee;
+    r.userKind = plans::GranteeKind(userKind);
+    r.relation = relation;
+    r.procedure = procedure;
+    r.code = code.front();
+    r.column = code.section(QLatin1Char('/'), 1);
+    r.grantOption = grantOption;
+    r.grantor = grantor;
+    const plans::Login login{QStringLiteral("SYSDBA"), true};
+    QString grant = plans::grantSql(r);
+    if (grantor != login.name)
+        grant += QStringLiteral(" GRANTED BY ") + names::sqlName(grantor, NameKind::Catalogue);
+    testing::Check check(db);
+    const QString read = QStringLiteral(
+        "SELECT TRIM(RDB$USER) || '|' || RDB$USER_TYPE || '|' || TRIM(RDB$RELATION_NAME) || '|' || RDB$OBJECT_TYPE "
+        "|| '|' || TRIM(RDB$PRIVILEGE) || '|' || COALESCE(TRIM(RDB$FIELD_NAME), '') || '|' || RDB$GRANT_OPTION || '|' "
+        "|| TRIM(RDB$GRANTOR) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' AND RDB$RELATION_NAME = '%2' AND RDB$PRIVILEGE = '%3'")
+                             .arg(r.user, relation, QString(r.code));
+    KELVARON_CHECK(check.execute(grant));
+    QCOMPARE(check.rows(read), QStringList{stored});
+    KELVARON_CHECK(check.execute(plans::revokeSql(r, login)));
+    QCOMPARE(check.rows(read), QStringList());
 }
 
 void TestNames::typedUserNames_data()
@@ -199,9 +321,14 @@ void TestNames::quotedNamesReachExactlyThatGrantee()
     testing::Sandbox sandbox;
     const QString db = sandbox.createDatabase(QStringLiteral("names.fdb"), testing::fixture());
     testing::Check check(db);
-    check.execute(statements::grant(grantee, QStringLiteral("PARTS"), QStringLiteral("UPDATE"), false));
+    plans::Row r;
+    r.user = grantee;
+    r.relation = QStringLiteral("PARTS");
+    r.code = QLatin1Char('U');
+    r.grantor = QStringLiteral("SYSDBA");
+    KELVARON_CHECK(check.execute(plans::grantSql(r)));
     QVERIFY(check.holds(grantee, QStringLiteral("PARTS"), QLatin1Char('U')));
-    check.execute(statements::revoke(grantee, QStringLiteral("PARTS"), QStringLiteral("UPDATE"), false));
+    KELVARON_CHECK(check.execute(plans::revokeSql(r, {QStringLiteral("SYSDBA"), true})));
     QVERIFY(!check.holds(grantee, QStringLiteral("PARTS"), QLatin1Char('U')));
     // Nobody else was touched: the bare upper-case namesake keeps what it had.
     if (grantee == QLatin1String("fred"))

@@ -1,7 +1,7 @@
 // What each command sends, worked out from privilege rows: exact statements, the rows the
 // server would take from others with them, and the rows a login may not revoke.
 
-#include "privileges/Plans.h"
+#include "rules/Plans.h"
 
 #include <QTest>
 

@@ -1,12 +1,78 @@
-#include "privileges/Catalogue.h"
+#include "rules/Catalogue.h"
+
+#include <initializer_list>
 
 namespace catalogue {
 
-const Privilege privileges[5] = {
-    {QLatin1Char('S'), "SELECT", "PRIVSELECT"}, {QLatin1Char('U'), "UPDATE", "PRIVUPDATE"},
-    {QLatin1Char('I'), "INSERT", "PRIVINSERT"}, {QLatin1Char('D'), "DELETE", "PRIVDELETE"},
-    {QLatin1Char('X'), "EXECUTE", "PRIVEXECUTE"},
+const Privilege privileges[flagCount] = {
+    {QChar(code::Select), "SELECT", "PRIVSELECT"}, {QChar(code::Update), "UPDATE", "PRIVUPDATE"},
+    {QChar(code::Insert), "INSERT", "PRIVINSERT"}, {QChar(code::Delete), "DELETE", "PRIVDELETE"},
+    {QChar(code::Execute), "EXECUTE", "PRIVEXECUTE"},
 };
+
+const Privilege &privilegeOf(Flag flag)
+{
+    return privileges[int(flag) - 1];
+}
+
+bool flagApplies(Flag flag, bool procedure)
+{
+    return (flag == Flag::Execute) == procedure;
+}
+
+namespace {
+
+QString codes(std::initializer_list<char16_t> list)
+{
+    QString out;
+    for (char16_t c : list)
+        out += QChar(c);
+    return out;
+}
+
+} // namespace
+
+QString codesOfAll()
+{
+    static const QString all = codes({code::Select, code::Insert, code::Update, code::Delete, code::References});
+    return all;
+}
+
+QString codeOrder()
+{
+    static const QString order =
+        codes({code::Select, code::Update, code::Insert, code::Delete, code::References, code::Execute});
+    return order;
+}
+
+QString copiedCodes(bool procedure)
+{
+    static const QString table = codes({code::Select, code::Update, code::Insert, code::Delete});
+    static const QString executable = codes({code::Execute});
+    return procedure ? executable : table;
+}
+
+QString keyword(QChar c)
+{
+    switch (c.unicode()) {
+    case code::Select:
+        return QStringLiteral("SELECT");
+    case code::Update:
+        return QStringLiteral("UPDATE");
+    case code::Insert:
+        return QStringLiteral("INSERT");
+    case code::Delete:
+        return QStringLiteral("DELETE");
+    case code::References:
+        return QStringLiteral("REFERENCES");
+    case code::Execute:
+        return QStringLiteral("EXECUTE");
+    case code::All:
+        return QStringLiteral("ALL");
+    default:
+        return QString(c);
+    }
+}
 
 namespace {
 
@@ -17,12 +83,14 @@ QString grantees()
 
 } // namespace
 
+QString objectCondition()
+{
+    return QStringLiteral("P.RDB$OBJECT_TYPE IN (%1, %2)").arg(int(ObjectType::Relation)).arg(int(ObjectType::Procedure));
+}
+
 QString catalogueCondition()
 {
-    return QStringLiteral("P.RDB$OBJECT_TYPE IN (%1, %2) AND %3")
-        .arg(int(ObjectType::Relation))
-        .arg(int(ObjectType::Procedure))
-        .arg(grantees());
+    return objectCondition() + QStringLiteral(" AND ") + grantees();
 }
 
 // The flag decides. The engine names its own relations RDB$..., MON$... and SEC$..., so a row
@@ -85,7 +153,7 @@ unsigned flagBit(const QString &code)
 {
     if (code.isEmpty())
         return 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < flagCount; ++i) {
         if (code.front() == privileges[i].code)
             return 1u << i;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "privileges/Plans.h"
+#include "rules/Plans.h"
 
 #include <QHash>
 #include <QString>

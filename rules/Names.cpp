@@ -1,4 +1,4 @@
-#include "privileges/Names.h"
+#include "rules/Names.h"
 
 #include <QSet>
 

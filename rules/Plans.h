@@ -1,6 +1,6 @@
 #pragma once
 
-#include "privileges/Names.h"
+#include "rules/Names.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "privileges/ServerRows.h"
+#include "rules/ServerRows.h"
 
 #include "platform/Connection.h"
-#include "privileges/Catalogue.h"
+#include "rules/Catalogue.h"
 
 #include <QSet>
 
@@ -18,15 +18,12 @@ QString rowColumns(const QString &alias)
         .arg(alias);
 }
 
-// Relations and procedures, never a system relation, never a row without a grantor.
-QString rowCondition(const QString &alias)
+// Relations and procedures, never a system relation, never a row without a grantor; whoever
+// holds the row. The privilege rows are named P.
+QString rowCondition()
 {
-    return QStringLiteral("%1.RDB$OBJECT_TYPE IN (%2, %3) AND %1.RDB$GRANTOR IS NOT NULL "
-                          "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = "
-                          "%1.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1 AND %1.RDB$OBJECT_TYPE = %2)")
-        .arg(alias)
-        .arg(int(catalogue::ObjectType::Relation))
-        .arg(int(catalogue::ObjectType::Procedure));
+    return catalogue::objectCondition() + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ")
+           + catalogue::notSystemRelation();
 }
 
 // The rows a prepared statement of rowColumns() answers, made as they are fetched.
@@ -67,7 +64,7 @@ QString ServerRows::onRelationSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
-           + rowCondition(QStringLiteral("P"));
+           + rowCondition();
 }
 
 Rows ServerRows::onRelation(const QString &relation)
@@ -106,7 +103,7 @@ QString rowsOnRelationsOf(const QString &users)
                  .arg(int(catalogue::GranteeType::Role))
                  .arg(int(catalogue::ObjectType::Relation))
                  .arg(int(catalogue::ObjectType::Procedure))
-           + rowCondition(QStringLiteral("P"));
+           + rowCondition();
 }
 
 } // namespace
@@ -125,7 +122,7 @@ QString ServerRows::onRelationsSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME IN (") + placeholders(namesAtOnce)
-           + QStringLiteral(") AND ") + rowCondition(QStringLiteral("P"));
+           + QStringLiteral(") AND ") + rowCondition();
 }
 
 QStringList ServerRows::filled(const QStringList &names)

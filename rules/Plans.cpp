@@ -1,4 +1,7 @@
-#include "privileges/Plans.h"
+#include "rules/Plans.h"
+
+#include "rules/Catalogue.h"
+#include "rules/PlanModel.h"
 
 #include <QSet>
 #include <algorithm>
@@ -10,207 +13,9 @@ using names::sqlName;
 
 namespace plans {
 
+using namespace detail;
+
 namespace {
-
-const QString kCodeOrder = QStringLiteral("SUIDRX");
-
-// Users and roles are named bare in a statement and reached alike; procedures, triggers and
-// views that hold rights are told apart by their kind.
-bool plain(GranteeKind kind)
-{
-    return kind == GranteeKind::User || kind == GranteeKind::Role;
-}
-
-bool sameHolderKind(GranteeKind a, GranteeKind b)
-{
-    return a == b || (plain(a) && plain(b));
-}
-
-bool sameObject(const Row &a, const Row &b)
-{
-    return a.relation == b.relation && a.procedure == b.procedure;
-}
-
-// A row held by the user or role of that name (not by a procedure, trigger or view so named).
-bool heldBy(const Row &r, const QString &user)
-{
-    return r.user == user && plain(r.userKind);
-}
-
-bool sameHolder(const Row &a, const Row &b)
-{
-    return a.user == b.user && sameHolderKind(a.userKind, b.userKind);
-}
-
-QString granteeSql(const Row &row, NameKind kind)
-{
-    const QString name = sqlName(row.user, kind);
-    switch (row.userKind) {
-    case GranteeKind::Procedure:
-        return QStringLiteral("PROCEDURE ") + name;
-    case GranteeKind::Trigger:
-        return QStringLiteral("TRIGGER ") + name;
-    case GranteeKind::View:
-        return QStringLiteral("VIEW ") + name;
-    case GranteeKind::Function:
-        return QStringLiteral("FUNCTION ") + name;
-    case GranteeKind::Package:
-        return QStringLiteral("PACKAGE ") + name;
-    case GranteeKind::User:
-    case GranteeKind::Role:
-    case GranteeKind::UnixGroup:
-        break;
-    }
-    return name;
-}
-
-QString objectSql(const Row &row)
-{
-    const QString object = sqlName(row.relation, NameKind::Catalogue);
-    if (row.procedure)
-        return QStringLiteral("EXECUTE ON PROCEDURE ") + object;
-    QString privilege = row.code == QLatin1Char('A') ? QStringLiteral("ALL") : keyword(row.code);
-    if (!row.column.isEmpty())
-        privilege += QStringLiteral(" (") + sqlName(row.column, NameKind::Catalogue) + QLatin1Char(')');
-    return privilege + QStringLiteral(" ON ") + object;
-}
-
-bool rowLess(const Row &a, const Row &b)
-{
-    if (a.relation != b.relation)
-        return names::compare(a.relation, b.relation) < 0;
-    if (a.user != b.user)
-        return names::compare(a.user, b.user) < 0;
-    if (a.code != b.code)
-        return kCodeOrder.indexOf(a.code) < kCodeOrder.indexOf(b.code);
-    // The whole relation before its columns: its revoke takes the column rows with it.
-    if (a.column != b.column)
-        return names::compare(a.column, b.column) < 0;
-    return names::compare(a.grantor, b.grantor) < 0;
-}
-
-// When a user loses a row of a privilege that carried the grant option and holds no row of
-// that privilege any more (any column, any grantor), the server removes what he granted on
-// with it, and onward again. A row without the grant option takes nothing with it.
-void cascade(Rows &rows, const Row &lostBy)
-{
-    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption)
-        return;
-    const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
-               && r.code == lostBy.code;
-    });
-    if (stillHolds)
-        return;
-    Rows removed;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row &r) {
-                                  const bool given = r.grantor == lostBy.user && sameObject(r, lostBy)
-                                                     && r.code == lostBy.code;
-                                  if (given)
-                                      removed.push_back(r);
-                                  return given;
-                              }),
-               rows.end());
-    for (const Row &r : removed)
-        cascade(rows, r);
-}
-
-void applyStep(Rows &rows, const Step &step)
-{
-    const Row &s = step.row;
-    if (step.kind == Step::Grant && s.code == QLatin1Char('A')) {
-        for (QChar code : QStringLiteral("SIUDR")) {
-            Step one = step;
-            one.row.code = code;
-            applyStep(rows, one);
-        }
-        return;
-    }
-    if (step.kind == Step::Grant) {
-        for (Row &r : rows) {
-            if (r.sameGrant(s)) {
-                r.grantOption = r.grantOption || s.grantOption;
-                return;
-            }
-        }
-        rows.push_back(s);
-        return;
-    }
-    if (s.code == QLatin1Char('A')) {
-        for (QChar code : QStringLiteral("SIUDR")) {
-            Step one = step;
-            one.row.code = code;
-            applyStep(rows, one);
-        }
-        return;
-    }
-    bool took = false;
-    bool withGrantOption = false;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row &r) {
-                                  const bool taken = sameHolder(r, s) && sameObject(r, s) && r.code == s.code
-                                                     && r.grantor == s.grantor
-                                                     && (s.column.isEmpty() || r.column == s.column);
-                                  took = took || taken;
-                                  withGrantOption = withGrantOption || (taken && r.grantOption);
-                                  return taken;
-                              }),
-               rows.end());
-    if (took) {
-        Row lostBy = s;
-        lostBy.grantOption = withGrantOption;
-        cascade(rows, lostBy);
-    }
-}
-
-// A relation or a procedure, as a hash key.
-struct ObjectKey
-{
-    QString relation;
-    bool procedure;
-    bool operator==(const ObjectKey &o) const { return procedure == o.procedure && relation == o.relation; }
-};
-
-size_t qHash(const ObjectKey &k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.relation, k.procedure);
-}
-
-ObjectKey objectKey(const QString &relation, bool procedure)
-{
-    return {relation, procedure};
-}
-
-// A (holder, object, privilege, column) pair as a hash key; users and roles count as one kind.
-struct PairKey
-{
-    explicit PairKey(const Row &r)
-        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation),
-          procedure(r.procedure), code(r.code), column(r.column)
-    {
-    }
-    bool operator==(const PairKey &o) const
-    {
-        return kind == o.kind && procedure == o.procedure && code == o.code && user == o.user
-               && relation == o.relation && column == o.column;
-    }
-    QString user;
-    int kind;
-    QString relation;
-    bool procedure;
-    QChar code;
-    QString column;
-};
-
-size_t qHash(const PairKey &k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.user, k.kind, k.relation, k.procedure, k.code, k.column);
-}
-
-// What went: the pairs of before that after lacks (or holds without the grant option they had),
-// other than the named ones, each once, in row order.
-Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row *> &after, const Rows &named);
 
 // Rows grouped by the relation or procedure they are on: every rule of the server stays
 // within one object, so each decision looks at that object's rows alone.
@@ -358,7 +163,7 @@ public:
             return;
         }
         Row all = held.front();
-        all.code = QLatin1Char('A');
+        all.code = QChar(catalogue::code::All);
         all.column.clear();
         all.grantor = m_login.name;
         Step step;
@@ -587,142 +392,17 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
 
 } // namespace
 
-bool Row::sameGrant(const Row &other) const
-{
-    return samePair(other) && grantor == other.grantor;
-}
-
-// The cheap comparisons first: most rows differ in their code or their holder.
-bool Row::samePair(const Row &other) const
-{
-    return code == other.code && procedure == other.procedure && sameHolderKind(userKind, other.userKind)
-           && user == other.user && column == other.column && relation == other.relation;
-}
-
-QStringList Plan::statements() const
-{
-    QStringList list;
-    for (const Step &s : steps)
-        list << s.sql;
-    return list;
-}
-
-QString keyword(QChar code)
-{
-    switch (code.unicode()) {
-    case 'S':
-        return QStringLiteral("SELECT");
-    case 'U':
-        return QStringLiteral("UPDATE");
-    case 'I':
-        return QStringLiteral("INSERT");
-    case 'D':
-        return QStringLiteral("DELETE");
-    case 'R':
-        return QStringLiteral("REFERENCES");
-    case 'X':
-        return QStringLiteral("EXECUTE");
-    default:
-        return QString(code);
-    }
-}
-
-QString privilegeText(QChar code, const QString &column)
-{
-    return column.isEmpty() ? keyword(code) : keyword(code) + QStringLiteral(" (") + column + QLatin1Char(')');
-}
-
-QString grantSql(const Row &row, NameKind userKind)
-{
-    QString sql = QStringLiteral("GRANT ") + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
-    if (row.grantOption)
-        sql += QStringLiteral(" WITH GRANT OPTION");
-    return sql;
-}
-
-QString revokeSql(const Row &row, const Login &login)
-{
-    QString sql = QStringLiteral("REVOKE ") + objectSql(row) + QStringLiteral(" FROM ")
-                  + granteeSql(row, NameKind::Catalogue);
-    if (row.grantor != login.name)
-        sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);
-    return sql;
-}
-
-Rows play(Rows rows, const std::vector<Step> &steps)
-{
-    for (const Step &s : steps)
-        applyStep(rows, s);
-    return rows;
-}
-
-Rows lost(const Rows &before, const Rows &after, const Rows &named)
-{
-    auto pointers = [](const Rows &rows) {
-        std::vector<const Row *> out;
-        out.reserve(rows.size());
-        for (const Row &r : rows)
-            out.push_back(&r);
-        return out;
-    };
-    return lostOf(pointers(before), pointers(after), named);
-}
-
-namespace {
-
-Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row *> &after, const Rows &named)
-{
-    QHash<PairKey, bool> afterOption; // pair -> held with the grant option afterwards
-    afterOption.reserve(qsizetype(after.size()));
-    for (const Row *r : after) {
-        bool &option = afterOption[PairKey(*r)];
-        option = option || r->grantOption;
-    }
-    QSet<PairKey> namedPairs;
-    for (const Row &r : named)
-        namedPairs.insert(PairKey(r));
-    // The rows that went, in row order; each pair once.
-    std::vector<const Row *> gone;
-    for (const Row *r : before) {
-        const PairKey key(*r);
-        if (namedPairs.contains(key))
-            continue;
-        const auto kept = afterOption.constFind(key);
-        // A pair that stays is lost only in its grant option, and only if it had one.
-        if (kept != afterOption.constEnd() && (kept.value() || !r->grantOption))
-            continue;
-        gone.push_back(r);
-    }
-    std::sort(gone.begin(), gone.end(), [](const Row *a, const Row *b) { return rowLess(*a, *b); });
-    Rows result;
-    QHash<PairKey, size_t> seen;
-    for (const Row *r : gone) {
-        const PairKey key(*r);
-        auto it = seen.find(key);
-        if (it == seen.end()) {
-            seen.insert(key, result.size());
-            result.push_back(*r);
-            result.back().grantOptionOnly = afterOption.contains(key);
-        } else {
-            result[it.value()].grantOption = result[it.value()].grantOption || r->grantOption;
-        }
-    }
-    return result;
-}
-
-} // namespace
-
 bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure)
 {
     return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == QLatin1Char('U')
+        return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == QChar(catalogue::code::Update)
                && !r.column.isEmpty();
     });
 }
 
 QString copiedCodes(bool procedure)
 {
-    return procedure ? QStringLiteral("X") : QStringLiteral("SUID");
+    return catalogue::copiedCodes(procedure);
 }
 
 Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
@@ -750,14 +430,13 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
 
 Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
 {
-    Row all = pair(user, GranteeKind::User, relation, procedure, procedure ? QLatin1Char('X') : QLatin1Char('A'), {});
+    Row all = pair(user, GranteeKind::User, relation, procedure,
+                   QChar(procedure ? catalogue::code::Execute : catalogue::code::All), {});
     all.grantor = login.name;
     Step step;
     step.kind = Step::Grant;
     step.row = all;
-    step.sql = procedure ? grantSql(all)
-                         : QStringLiteral("GRANT ALL ON ") + sqlName(relation, NameKind::Catalogue)
-                               + QStringLiteral(" TO ") + sqlName(user, NameKind::Catalogue);
+    step.sql = grantSql(all);
     Plan plan;
     plan.steps.push_back(step);
     noteTouched(plan);
@@ -767,7 +446,8 @@ Plan grantAll(const QString &user, const QString &relation, bool procedure, cons
 Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
                 const Login &login)
 {
-    Row row = pair(storedName, GranteeKind::User, relation, procedure, procedure ? QLatin1Char('X') : QLatin1Char('S'), {});
+    Row row = pair(storedName, GranteeKind::User, relation, procedure,
+                   QChar(procedure ? catalogue::code::Execute : catalogue::code::Select), {});
     row.grantor = login.name;
     Row sent = row;
     sent.user = typedName;
@@ -818,7 +498,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
     const Rows sourcePairs = pairsOf(rows, user, source, procedure, codes);
     QStringList limitedColumns;
     for (const Row &p : sourcePairs) {
-        if (p.code == QLatin1Char('U') && !p.column.isEmpty())
+        if (p.code == QChar(catalogue::code::Update) && !p.column.isEmpty())
             limitedColumns << p.column;
     }
     Rows named;
@@ -831,7 +511,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             return !target.columns.contains(c);
         });
         if (lacksColumn) {
-            skipped = QStringLiteral("U");
+            skipped = QString(QChar(catalogue::code::Update));
             b.plan().notCopiedTo << target.name;
         }
         mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, procedure, codes, skipped, &named);
@@ -957,29 +637,6 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
     return b.take();
 }
 
-QString granteeKindText(GranteeKind kind)
-{
-    switch (kind) {
-    case GranteeKind::View:
-        return QStringLiteral("view");
-    case GranteeKind::Trigger:
-        return QStringLiteral("trigger");
-    case GranteeKind::Procedure:
-        return QStringLiteral("procedure");
-    case GranteeKind::User:
-        return QStringLiteral("user");
-    case GranteeKind::UnixGroup:
-        return QStringLiteral("Unix group");
-    case GranteeKind::Role:
-        return QStringLiteral("role");
-    case GranteeKind::Function:
-        return QStringLiteral("function");
-    case GranteeKind::Package:
-        return QStringLiteral("package");
-    }
-    return QStringLiteral("grantee");
-}
-
 void noteTouched(Plan &plan)
 {
     for (const Step &step : plan.steps) {
@@ -998,20 +655,6 @@ void noteTouched(Plan &plan)
         if (!plan.relationsHeld.contains(r.relation) && !plan.relationsToCheck.contains(r.relation))
             plan.relationsToCheck << r.relation;
     }
-}
-
-QString describeRows(const Rows &rows, int shown)
-{
-    QStringList parts;
-    for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
-        const Row &r = rows[size_t(i)];
-        parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
-                     + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
-    }
-    QString text = parts.join(QStringLiteral(", "));
-    if (int(rows.size()) > shown)
-        text += QStringLiteral(" and %1 more").arg(int(rows.size()) - shown);
-    return text;
 }
 
 } // namespace plans

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "rules/Plans.h"
+
+#include <QHash>
+#include <vector>
+
+// What the statement texts, the model of the server's revoke rules and the command plans
+// share; not for use outside rules/.
+namespace plans::detail {
+
+// Users and roles are named bare in a statement and reached alike; procedures, triggers and
+// views that hold rights are told apart by their kind.
+inline bool plain(GranteeKind kind)
+{
+    return kind == GranteeKind::User || kind == GranteeKind::Role;
+}
+
+inline bool sameHolderKind(GranteeKind a, GranteeKind b)
+{
+    return a == b || (plain(a) && plain(b));
+}
+
+inline bool sameObject(const Row &a, const Row &b)
+{
+    return a.relation == b.relation && a.procedure == b.procedure;
+}
+
+// A row held by the user or role of that name (not by a procedure, trigger or view so named).
+inline bool heldBy(const Row &r, const QString &user)
+{
+    return r.user == user && plain(r.userKind);
+}
+
+inline bool sameHolder(const Row &a, const Row &b)
+{
+    return a.user == b.user && sameHolderKind(a.userKind, b.userKind);
+}
+
+// A relation or a procedure, as a hash key.
+struct ObjectKey
+{
+    QString relation;
+    bool procedure;
+    bool operator==(const ObjectKey &o) const { return procedure == o.procedure && relation == o.relation; }
+};
+
+inline size_t qHash(const ObjectKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.relation, k.procedure);
+}
+
+inline ObjectKey objectKey(const QString &relation, bool procedure)
+{
+    return {relation, procedure};
+}
+
+// A (holder, object, privilege, column) pair as a hash key; users and roles count as one kind.
+struct PairKey
+{
+    explicit PairKey(const Row &r)
+        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation),
+          procedure(r.procedure), code(r.code), column(r.column)
+    {
+    }
+    bool operator==(const PairKey &o) const
+    {
+        return kind == o.kind && procedure == o.procedure && code == o.code && user == o.user
+               && relation == o.relation && column == o.column;
+    }
+    QString user;
+    int kind;
+    QString relation;
+    bool procedure;
+    QChar code;
+    QString column;
+};
+
+inline size_t qHash(const PairKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.user, k.kind, k.relation, k.procedure, k.code, k.column);
+}
+
+// The order rows are revoked and listed in: by relation, holder, privilege, column, grantor.
+bool rowLess(const Row &a, const Row &b);
+// Plays one step on the rows of one object as the server would apply it.
+void applyStep(Rows &rows, const Step &step);
+// What went: the pairs of before that after lacks (or holds without the grant option they had),
+// other than the named ones, each once, in row order.
+Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row *> &after, const Rows &named);
+
+} // namespace plans::detail

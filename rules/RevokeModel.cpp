@@ -1,0 +1,192 @@
+// The model of how the server applies grants and revokes to the privilege rows: which rows a
+// revoke takes, and what goes with them when a holder loses the last row of a privilege he
+// held with the grant option.
+
+#include "rules/Catalogue.h"
+#include "rules/PlanModel.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace plans {
+
+namespace detail {
+
+namespace {
+
+// When a user loses a row of a privilege that carried the grant option and holds no row of
+// that privilege any more (any column, any grantor), the server removes what he granted on
+// with it, and onward again. A row without the grant option takes nothing with it.
+void cascade(Rows &rows, const Row &lostBy)
+{
+    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption)
+        return;
+    const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+        return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
+               && r.code == lostBy.code;
+    });
+    if (stillHolds)
+        return;
+    Rows removed;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  const bool given = r.grantor == lostBy.user && sameObject(r, lostBy)
+                                                     && r.code == lostBy.code;
+                                  if (given)
+                                      removed.push_back(r);
+                                  return given;
+                              }),
+               rows.end());
+    for (const Row &r : removed)
+        cascade(rows, r);
+}
+
+} // namespace
+
+void applyStep(Rows &rows, const Step &step)
+{
+    const Row &s = step.row;
+    if (step.kind == Step::Grant && s.code == QChar(catalogue::code::All)) {
+        for (QChar code : catalogue::codesOfAll()) {
+            Step one = step;
+            one.row.code = code;
+            applyStep(rows, one);
+        }
+        return;
+    }
+    if (step.kind == Step::Grant) {
+        for (Row &r : rows) {
+            if (r.sameGrant(s)) {
+                r.grantOption = r.grantOption || s.grantOption;
+                return;
+            }
+        }
+        rows.push_back(s);
+        return;
+    }
+    if (s.code == QChar(catalogue::code::All)) {
+        for (QChar code : catalogue::codesOfAll()) {
+            Step one = step;
+            one.row.code = code;
+            applyStep(rows, one);
+        }
+        return;
+    }
+    bool took = false;
+    bool withGrantOption = false;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  const bool taken = sameHolder(r, s) && sameObject(r, s) && r.code == s.code
+                                                     && r.grantor == s.grantor
+                                                     && (s.column.isEmpty() || r.column == s.column);
+                                  took = took || taken;
+                                  withGrantOption = withGrantOption || (taken && r.grantOption);
+                                  return taken;
+                              }),
+               rows.end());
+    if (took) {
+        Row lostBy = s;
+        lostBy.grantOption = withGrantOption;
+        cascade(rows, lostBy);
+    }
+}
+
+bool rowLess(const Row &a, const Row &b)
+{
+    if (a.relation != b.relation)
+        return names::compare(a.relation, b.relation) < 0;
+    if (a.user != b.user)
+        return names::compare(a.user, b.user) < 0;
+    if (a.code != b.code)
+        return catalogue::codeOrder().indexOf(a.code) < catalogue::codeOrder().indexOf(b.code);
+    // The whole relation before its columns: its revoke takes the column rows with it.
+    if (a.column != b.column)
+        return names::compare(a.column, b.column) < 0;
+    return names::compare(a.grantor, b.grantor) < 0;
+}
+
+Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row *> &after, const Rows &named)
+{
+    QHash<PairKey, bool> afterOption; // pair -> held with the grant option afterwards
+    afterOption.reserve(qsizetype(after.size()));
+    for (const Row *r : after) {
+        bool &option = afterOption[PairKey(*r)];
+        option = option || r->grantOption;
+    }
+    QSet<PairKey> namedPairs;
+    for (const Row &r : named)
+        namedPairs.insert(PairKey(r));
+    // The rows that went, in row order; each pair once.
+    std::vector<const Row *> gone;
+    for (const Row *r : before) {
+        const PairKey key(*r);
+        if (namedPairs.contains(key))
+            continue;
+        const auto kept = afterOption.constFind(key);
+        // A pair that stays is lost only in its grant option, and only if it had one.
+        if (kept != afterOption.constEnd() && (kept.value() || !r->grantOption))
+            continue;
+        gone.push_back(r);
+    }
+    std::sort(gone.begin(), gone.end(), [](const Row *a, const Row *b) { return rowLess(*a, *b); });
+    Rows result;
+    QHash<PairKey, size_t> seen;
+    for (const Row *r : gone) {
+        const PairKey key(*r);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+            seen.insert(key, result.size());
+            result.push_back(*r);
+            result.back().grantOptionOnly = afterOption.contains(key);
+        } else {
+            result[it.value()].grantOption = result[it.value()].grantOption || r->grantOption;
+        }
+    }
+    return result;
+}
+
+
+} // namespace detail
+
+using namespace detail;
+
+bool Row::sameGrant(const Row &other) const
+{
+    return samePair(other) && grantor == other.grantor;
+}
+
+// The cheap comparisons first: most rows differ in their code or their holder.
+bool Row::samePair(const Row &other) const
+{
+    return code == other.code && procedure == other.procedure && sameHolderKind(userKind, other.userKind)
+           && user == other.user && column == other.column && relation == other.relation;
+}
+
+QStringList Plan::statements() const
+{
+    QStringList list;
+    for (const Step &s : steps)
+        list << s.sql;
+    return list;
+}
+
+Rows play(Rows rows, const std::vector<Step> &steps)
+{
+    for (const Step &s : steps)
+        applyStep(rows, s);
+    return rows;
+}
+
+Rows lost(const Rows &before, const Rows &after, const Rows &named)
+{
+    auto pointers = [](const Rows &rows) {
+        std::vector<const Row *> out;
+        out.reserve(rows.size());
+        for (const Row &r : rows)
+            out.push_back(&r);
+        return out;
+    };
+    return lostOf(pointers(before), pointers(after), named);
+}
+
+} // namespace plans

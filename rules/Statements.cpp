@@ -1,0 +1,113 @@
+// The GRANT and REVOKE texts the program sends, and the words its questions use for rows.
+
+#include "rules/Catalogue.h"
+#include "rules/PlanModel.h"
+
+namespace plans {
+
+using names::NameKind;
+using names::sqlName;
+using namespace detail;
+
+namespace {
+
+QString granteeSql(const Row &row, NameKind kind)
+{
+    const QString name = sqlName(row.user, kind);
+    switch (row.userKind) {
+    case GranteeKind::Procedure:
+        return QStringLiteral("PROCEDURE ") + name;
+    case GranteeKind::Trigger:
+        return QStringLiteral("TRIGGER ") + name;
+    case GranteeKind::View:
+        return QStringLiteral("VIEW ") + name;
+    case GranteeKind::Function:
+        return QStringLiteral("FUNCTION ") + name;
+    case GranteeKind::Package:
+        return QStringLiteral("PACKAGE ") + name;
+    case GranteeKind::User:
+    case GranteeKind::Role:
+    case GranteeKind::UnixGroup:
+        break;
+    }
+    return name;
+}
+
+QString objectSql(const Row &row)
+{
+    const QString object = sqlName(row.relation, NameKind::Catalogue);
+    if (row.procedure)
+        return QStringLiteral("EXECUTE ON PROCEDURE ") + object;
+    QString privilege = keyword(row.code);
+    if (!row.column.isEmpty())
+        privilege += QStringLiteral(" (") + sqlName(row.column, NameKind::Catalogue) + QLatin1Char(')');
+    return privilege + QStringLiteral(" ON ") + object;
+}
+
+} // namespace
+
+QString keyword(QChar code)
+{
+    return catalogue::keyword(code);
+}
+
+QString privilegeText(QChar code, const QString &column)
+{
+    return column.isEmpty() ? keyword(code) : keyword(code) + QStringLiteral(" (") + column + QLatin1Char(')');
+}
+
+QString grantSql(const Row &row, NameKind userKind)
+{
+    QString sql = QStringLiteral("GRANT ") + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
+    if (row.grantOption)
+        sql += QStringLiteral(" WITH GRANT OPTION");
+    return sql;
+}
+
+QString revokeSql(const Row &row, const Login &login)
+{
+    QString sql = QStringLiteral("REVOKE ") + objectSql(row) + QStringLiteral(" FROM ")
+                  + granteeSql(row, NameKind::Catalogue);
+    if (row.grantor != login.name)
+        sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);
+    return sql;
+}
+
+QString granteeKindText(GranteeKind kind)
+{
+    switch (kind) {
+    case GranteeKind::View:
+        return QStringLiteral("view");
+    case GranteeKind::Trigger:
+        return QStringLiteral("trigger");
+    case GranteeKind::Procedure:
+        return QStringLiteral("procedure");
+    case GranteeKind::User:
+        return QStringLiteral("user");
+    case GranteeKind::UnixGroup:
+        return QStringLiteral("Unix group");
+    case GranteeKind::Role:
+        return QStringLiteral("role");
+    case GranteeKind::Function:
+        return QStringLiteral("function");
+    case GranteeKind::Package:
+        return QStringLiteral("package");
+    }
+    return QStringLiteral("grantee");
+}
+
+QString describeRows(const Rows &rows, int shown)
+{
+    QStringList parts;
+    for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
+        const Row &r = rows[size_t(i)];
+        parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+                     + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
+    }
+    QString text = parts.join(QStringLiteral(", "));
+    if (int(rows.size()) > shown)
+        text += QStringLiteral(" and %1 more").arg(int(rows.size()) - shown);
+    return text;
+}
+
+} // namespace plans
