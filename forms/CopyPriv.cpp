@@ -12,8 +12,7 @@
 TCopyForm *CopyForm = nullptr;
 
 TCopyForm::TCopyForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("CopyForm"));
     setWindowTitle(QStringLiteral("Copy Privileges"));
@@ -35,13 +34,12 @@ TCopyForm::TCopyForm(QWidget *parent)
     CopyList->setSortingEnabled(false);
     CopyList->setStyleSheet(QStringLiteral("QListWidget::item { height: 13px; }"));
 
-    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
+    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(12, 252, 81, 25);
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("Cancel"), this);
+    CancelButton
+        = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(101, 252, 81, 25);
     // Enter presses the button that has the focus, Cancel included; elsewhere it presses OK.

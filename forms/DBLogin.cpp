@@ -12,8 +12,7 @@
 TLoginForm *LoginForm = nullptr;
 
 TLoginForm::TLoginForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("Database Login"));
@@ -59,14 +58,13 @@ TLoginForm::TLoginForm(QWidget *parent)
     Label3 = label("Label3", QStringLiteral("&User Name:"), 20, 56, UserNameEdit);
     Label2 = label("Label2", QStringLiteral("&Password:"), 20, 86, PasswordEdit);
 
-    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
+    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(40, 136, 81, 25);
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("Cancel"), this);
+    CancelButton
+        = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(128, 136, 81, 25);
     // Enter presses the button that has the focus, Cancel included; elsewhere it presses OK.

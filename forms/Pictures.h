@@ -8,8 +8,8 @@ namespace pictures {
 
 // Each glyph holds two 16 x 16 images side by side: the normal one and its greyed variant.
 QPixmap aboutGlyph(); // a red question mark in a yellow circle
-QPixmap exitGlyph();  // an open door with a red arrow pointing into it
-QIcon programIcon();  // the window's icon, also shown in the About dialog
+QPixmap exitGlyph(); // an open door with a red arrow pointing into it
+QIcon programIcon(); // the window's icon, also shown in the About dialog
 QPixmap programPixmap(int size);
 
 } // namespace pictures

@@ -23,9 +23,8 @@ TKelvaronForm *KelvaronForm = nullptr;
 using platform::dispatch;
 
 TKelvaronForm::TKelvaronForm(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("KelvaronForm"));
     setWindowTitle(QStringLiteral("IB Kelvaron"));
@@ -72,9 +71,9 @@ void TKelvaronForm::createDatabase()
     PrivQuery = new Query(Database, this);
     ChangeQuery = new Query(Database, this);
     // Stand-alone procedures only: a procedure inside a package may share a table's name.
-    Procedures = new platform::TableCursor(Database, QStringLiteral("RDB$PROCEDURES"),
-                                           QStringLiteral("RDB$PROCEDURE_NAME"), this,
-                                           QStringLiteral("RDB$PACKAGE_NAME IS NULL"));
+    Procedures
+        = new platform::TableCursor(Database, QStringLiteral("RDB$PROCEDURES"), QStringLiteral("RDB$PROCEDURE_NAME"),
+                                    this, QStringLiteral("RDB$PACKAGE_NAME IS NULL"));
     MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
     DetailQuery->setObjectName(QStringLiteral("DetailQuery"));
     PrivQuery->setObjectName(QStringLiteral("PrivQuery"));
@@ -165,9 +164,8 @@ void TKelvaronForm::createControls()
     // flag columns and the scroll bar.
     const int charsWidth = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')) * 25 + 4;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    auto nameWidthIn = [&](int gridWidth, int besides) {
-        return qMin(charsWidth, gridWidth - 4 - scrollBar - besides - 1);
-    };
+    auto nameWidthIn
+        = [&](int gridWidth, int besides) { return qMin(charsWidth, gridWidth - 4 - scrollBar - besides - 1); };
     MasterGrid = new platform::DataGrid(this);
     MasterGrid->setObjectName(QStringLiteral("MasterGrid"));
     MasterGrid->setGeometry(4, 48, 175, 364);
@@ -191,9 +189,8 @@ void TKelvaronForm::createControls()
     columns << detailName;
     const QFont flagFont = platform::fixedFont(12, true);
     const std::pair<const char *, QColor> flags[] = {
-        {"PRIVSELECT", QColor(128, 0, 128)}, {"PRIVUPDATE", QColor(0, 0, 128)},
-        {"PRIVINSERT", QColor(0, 128, 0)},   {"PRIVDELETE", QColor(128, 0, 0)},
-        {"PRIVEXECUTE", QColor(0, 128, 128)},
+        {"PRIVSELECT", QColor(128, 0, 128)}, {"PRIVUPDATE", QColor(0, 0, 128)},    {"PRIVINSERT", QColor(0, 128, 0)},
+        {"PRIVDELETE", QColor(128, 0, 0)},   {"PRIVEXECUTE", QColor(0, 128, 128)},
     };
     for (const auto &[name, colour] : flags) {
         platform::GridColumn c;
@@ -289,9 +286,7 @@ void TKelvaronForm::wireEvents()
         grid->onKeyDown = [this](platform::DataGrid *sender, int &key, Qt::KeyboardModifiers shift) {
             DBGridKeyDown(sender, key, shift);
         };
-        grid->onContextMenu = [this](platform::DataGrid *sender, const QPoint &pos) {
-            popupGridMenu(sender, pos);
-        };
+        grid->onContextMenu = [this](platform::DataGrid *sender, const QPoint &pos) { popupGridMenu(sender, pos); };
     }
     DetailGrid->onColEnter = [this](platform::DataGrid *) { DetailGridColEnter(); };
     DetailGrid->onDblClick = [this](platform::DataGrid *) { DetailGridDblClick(); };
@@ -302,16 +297,11 @@ void TKelvaronForm::wireEvents()
     DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
 
     const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
-        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},
-        {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
-        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},
-        {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
-        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},
-        {RemoveItem, &TKelvaronForm::RemoveItemClick},
-        {RenameItem, &TKelvaronForm::RenameItemClick},
-        {AddNewItem, &TKelvaronForm::AddNewItemClick},
-        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},
-        {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
+        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
+        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},   {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
+        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},     {RemoveItem, &TKelvaronForm::RemoveItemClick},
+        {RenameItem, &TKelvaronForm::RenameItemClick},       {AddNewItem, &TKelvaronForm::AddNewItemClick},
+        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
         {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
     };
     for (const auto &[action, handler] : items) {
@@ -358,7 +348,8 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         if (watched->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(watched);
-            for (QWidget *list : std::initializer_list<QWidget *>{MasterGrid, DetailGrid, MasterNavigator, DetailNavigator}) {
+            for (QWidget *list :
+                 std::initializer_list<QWidget *>{MasterGrid, DetailGrid, MasterNavigator, DetailNavigator}) {
                 if (widget == list || list->isAncestorOf(widget))
                     m_idleTimer->start();
             }
@@ -378,8 +369,7 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
         return false;
     // A key the focused control leaves unhandled travels on to its parents: preview it once,
     // at the control it was sent to.
-    const bool target = widget == this ? focusWidget() == nullptr
-                                       : widget->focusPolicy() != Qt::NoFocus;
+    const bool target = widget == this ? focusWidget() == nullptr : widget->focusPolicy() != Qt::NoFocus;
     if (!target)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "platform/DataGrid.h"
-#include "rules/Names.h"
-#include "rules/ServerRows.h"
 #include "platform/Query.h"
 #include "platform/Widgets.h"
+#include "rules/Catalogue.h"
+#include "rules/Names.h"
+#include "rules/ServerRows.h"
 
 #include <QHash>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-#include <QWidget>
 
 class QAction;
 class QComboBox;
@@ -23,8 +24,9 @@ class QTimer;
 
 // The main window: the alias list, the view switch, the two lists with their navigators,
 // the one connection with every dataset on it, the two popup menus and the state the
-// browsing and editing handlers share. Construction lives in forms/PrivEdit.cpp; the
-// handlers live in privileges/ (browsing, editing, bulk).
+// browsing and editing handlers share. Its construction and the shell's own handlers (show,
+// alias list, About, Exit, a lost connection, the idle re-read) live in forms/PrivEdit.cpp;
+// the browsing, editing and bulk handlers in privileges/.
 class TKelvaronForm : public QWidget
 {
     Q_OBJECT
@@ -142,8 +144,8 @@ public:
     enum class PlanOutcome { Sent, NothingToSend, Refused, Declined };
     struct CommandRun
     {
-        QString caption;     // the journal's frame
-        QString subject;     // the relation or user to check when a commit's outcome is unknown
+        QString caption; // the journal's frame
+        QString subject; // the relation or user to check when a commit's outcome is unknown
         QString regrantedBy; // the login that gives back what the revokes take from others
         bool loneGrantReadOnly = false;
         bool askLeftAlone = false; // others' rows the login may not revoke are asked about first
@@ -181,7 +183,8 @@ private:
 
     // Private operations.
     void CheckProcedure();
-    void RefreshPrivileges();
+    // The detail's flag field of a privilege.
+    platform::Field *flagField(catalogue::Flag flag) const;
     void openDetail();
     const QHash<QString, unsigned> &privilegeCodes();
     void rereadWhenIdle();

@@ -15,8 +15,7 @@
 TTessmarkAboutForm *TessmarkAboutForm = nullptr;
 
 TTessmarkAboutForm::TTessmarkAboutForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TessmarkAboutForm"));
     setWindowTitle(QStringLiteral("About"));
@@ -76,8 +75,7 @@ TTessmarkAboutForm::TTessmarkAboutForm(QWidget *parent)
     Label11->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
     Label11->setAutoFillBackground(true);
     const int offset = QFontMetrics(font()).horizontalAdvance(QStringLiteral("See "));
-    Label11->setGeometry(29 + offset, 221,
-                         QFontMetrics(linkFont).horizontalAdvance(Label11->text()) + 1, 13);
+    Label11->setGeometry(29 + offset, 221, QFontMetrics(linkFont).horizontalAdvance(Label11->text()) + 1, 13);
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -86,11 +84,9 @@ TTessmarkAboutForm::TTessmarkAboutForm(QWidget *parent)
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            [this] { platform::dispatch([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { platform::dispatch([this] { SpeedButton1Click(); }); });
 
-    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
+    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(152, 256, 89, 27);
     OKButton->setDefault(true);
@@ -114,6 +110,6 @@ void TTessmarkAboutForm::keyPressEvent(QKeyEvent *event)
 
 void TTessmarkAboutForm::SpeedButton1Click()
 {
-    platform::startProgramWithDocument({this, QStringLiteral("WORDPAD.EXE"),
-                                        QStringLiteral("KELVARON.WRI"), QString()});
+    platform::startProgramWithDocument(
+        {this, QStringLiteral("WORDPAD.EXE"), QStringLiteral("KELVARON.WRI"), QString()});
 }

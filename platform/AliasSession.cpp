@@ -137,8 +137,8 @@ QByteArray AliasSession::required(const QString &alias, const QString &key, cons
 {
     const QByteArray *value = find(alias).value(key);
     if (!value || value->isEmpty())
-        throw EngineError(QStringLiteral("Cannot read the description of alias '%1': it has no %2")
-                              .arg(alias, QLatin1String(what)));
+        throw EngineError(
+            QStringLiteral("Cannot read the description of alias '%1': it has no %2").arg(alias, QLatin1String(what)));
     return *value;
 }
 

@@ -21,7 +21,7 @@ QString g_title;
 Ui g_realUi;
 Ui *g_ui = &g_realUi;
 std::function<void()> g_connectionLost;
-int g_depth = 0;           // handlers running, one inside another
+int g_depth = 0; // handlers running, one inside another
 bool g_lostPending = false; // a lost connection met by one of them, not yet handed on
 } // namespace
 
@@ -82,8 +82,7 @@ void Ui::errorBox(const QString &caption, const QString &text)
     messageBox(caption, text, QMessageBox::Critical, QMessageBox::Ok);
 }
 
-QMessageBox::StandardButton Ui::messageBox(const QString &caption, const QString &text,
-                                           QMessageBox::Icon icon,
+QMessageBox::StandardButton Ui::messageBox(const QString &caption, const QString &text, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());

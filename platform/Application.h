@@ -38,8 +38,7 @@ class Ui
 public:
     virtual ~Ui() = default;
     virtual void errorBox(const QString &caption, const QString &text);
-    virtual QMessageBox::StandardButton messageBox(const QString &caption, const QString &text,
-                                                   QMessageBox::Icon icon,
+    virtual QMessageBox::StandardButton messageBox(const QString &caption, const QString &text, QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons);
     // A Yes/No question whose default answer is No.
     virtual QMessageBox::StandardButton askDefaultNo(const QString &caption, const QString &text);

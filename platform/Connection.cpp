@@ -41,9 +41,8 @@ template <size_t N> bool holdsCode(const ISC_STATUS *vector, const ISC_STATUS (&
 // internal consistency check, after which nothing more runs on that attachment.
 bool endsTheAttachment(const ISC_STATUS *vector)
 {
-    static const ISC_STATUS codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err,
-                                       isc_lost_db_connection, isc_conn_lost, isc_shutdown,
-                                       isc_att_shutdown, isc_bug_check};
+    static const ISC_STATUS codes[] = {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                                       isc_conn_lost,     isc_shutdown,     isc_att_shutdown,  isc_bug_check};
     return holdsCode(vector, codes);
 }
 
@@ -58,9 +57,8 @@ bool meetsAnotherTransaction(const ISC_STATUS *vector)
 bool networkFailure(const ISC_STATUS *vector)
 {
     return vector[0] == isc_arg_gds
-           && (vector[1] == isc_connect_reject || vector[1] == isc_network_error
-               || vector[1] == isc_net_connect_err || vector[1] == isc_net_read_err
-               || vector[1] == isc_net_write_err);
+           && (vector[1] == isc_connect_reject || vector[1] == isc_network_error || vector[1] == isc_net_connect_err
+               || vector[1] == isc_net_read_err || vector[1] == isc_net_write_err);
 }
 
 // Turns a failed call's status into the engine's error with the server's own text.
@@ -117,8 +115,8 @@ private:
     T *m_p;
 };
 
-const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                  isc_tpb_rec_version, isc_tpb_nowait};
+const unsigned char kReadTpb[]
+    = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
 
 // An integer column's value; false for a column of another type.
 bool integerAt(const unsigned char *data, unsigned type, qint64 *value)
@@ -227,10 +225,9 @@ QString FetchedRow::text(int column) const
     // same bytes as the row before share the string made for it.
     // A VARCHAR's bytes follow its two-byte length.
     const unsigned bytes = (c.type & ~1u) == SQL_VARYING ? c.length + 2 : c.length;
-    const bool same = m_previous && lastAt == m_number - 1
-                      && std::memcmp(m_row + c.offset, m_previous + c.offset, bytes) == 0
-                      && (!c.nullable
-                          || std::memcmp(m_row + c.nullOffset, m_previous + c.nullOffset, sizeof(short)) == 0);
+    const bool same
+        = m_previous && lastAt == m_number - 1 && std::memcmp(m_row + c.offset, m_previous + c.offset, bytes) == 0
+          && (!c.nullable || std::memcmp(m_row + c.nullOffset, m_previous + c.nullOffset, sizeof(short)) == 0);
     if (!same)
         last = decodeColumn(m_row, c);
     lastAt = m_number;
@@ -316,17 +313,16 @@ void PreparedStatement::fetch(const QStringList &parameters, const std::function
         }
         // Each row is fetched into the buffer the row before the last one used: the last one
         // stays to compare with.
-        std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(m_rowLength),
-                                                 std::vector<unsigned char>(m_rowLength)};
+        std::vector<unsigned char> buffers[2]
+            = {std::vector<unsigned char>(m_rowLength), std::vector<unsigned char>(m_rowLength)};
         FetchedRow row;
         row.m_layout = &m_layout;
         row.m_last.resize(m_layout.size());
         row.m_lastAt.assign(m_layout.size(), -2);
         int current = 0;
 
-        Released<IResultSet> cursor(m_statement->openCursor(
-            st.get(), m_connection->readingTransaction(), inMeta.get(),
-            inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
+        Released<IResultSet> cursor(m_statement->openCursor(st.get(), m_connection->readingTransaction(), inMeta.get(),
+                                                            inBuffer.empty() ? nullptr : inBuffer.data(), m_output, 0));
         while (cursor->fetchNext(st.get(), buffers[current].data()) == IStatus::RESULT_OK) {
             row.m_row = buffers[current].data();
             row.m_previous = row.m_number >= 0 ? buffers[1 - current].data() : nullptr;
@@ -365,12 +361,12 @@ void Connection::open()
     AliasSession &session = AliasSession::defaultSession();
     const QByteArray server = session.connectionString(aliasName);
     const int timeout = session.connectTimeout(aliasName);
-    attachAs(aliasName, server, paramValue(QStringLiteral("USER NAME")),
-             paramValue(QStringLiteral("PASSWORD")), timeout);
+    attachAs(aliasName, server, paramValue(QStringLiteral("USER NAME")), paramValue(QStringLiteral("PASSWORD")),
+             timeout);
 }
 
-void Connection::attach(const QString &connectionString, const QString &user,
-                        const QString &password, int connectTimeout)
+void Connection::attach(const QString &connectionString, const QString &user, const QString &password,
+                        int connectTimeout)
 {
     attachAs(connectionString, connectionString.toUtf8(), user, password, connectTimeout);
 }
@@ -389,16 +385,15 @@ void Connection::attachAs(const QString &name, const QByteArray &connectionStrin
         // out; a refusal or an unreachable host comes sooner.
         if (connectTimeout > 0 && networkFailure(e.getStatus()->getErrors())
             && clock.elapsed() >= connectTimeout * 1000 - 100)
-            throw EngineError(QStringLiteral("The server for %1 did not answer within %2 seconds.")
-                                  .arg(name)
-                                  .arg(connectTimeout));
+            throw EngineError(
+                QStringLiteral("The server for %1 did not answer within %2 seconds.").arg(name).arg(connectTimeout));
         throw toError(e.getStatus());
     }
     m_name = name;
 }
 
-void Connection::attachTo(const QByteArray &connectionString, const QString &user,
-                          const QString &password, int connectTimeout)
+void Connection::attachTo(const QByteArray &connectionString, const QString &user, const QString &password,
+                          int connectTimeout)
 {
     {
         Status st;
@@ -413,8 +408,7 @@ void Connection::attachTo(const QByteArray &connectionString, const QString &use
             IProvider *provider = master()->getDispatcher();
             try {
                 m_attachment = provider->attachDatabase(st.get(), connectionString.constData(),
-                                                        dpb->getBufferLength(st.get()),
-                                                        dpb->getBuffer(st.get()));
+                                                        dpb->getBufferLength(st.get()), dpb->getBuffer(st.get()));
                 m_readTransaction = m_attachment->startTransaction(st.get(), sizeof kReadTpb, kReadTpb);
                 ++m_attachmentNumber;
             } catch (...) {
@@ -480,8 +474,8 @@ template <typename F> auto Connection::watched(F &&f) -> decltype(f())
         // From now on the connection counts as closed; what was open on it is closed by the
         // window once the handler that met the loss has ended.
         m_lost = true;
-        throw EngineError(QStringLiteral("The connection to %1 was lost: %2").arg(m_name, e.message()),
-                          e.sqlCode(), true, e.conflict());
+        throw EngineError(QStringLiteral("The connection to %1 was lost: %2").arg(m_name, e.message()), e.sqlCode(),
+                          true, e.conflict());
     }
 }
 
@@ -491,9 +485,8 @@ std::unique_ptr<PreparedStatement> Connection::prepare(const QString &sql)
         throw EngineError(QStringLiteral("Database is not connected"));
     return watched([&] {
         Status st;
-        IStatement *statement =
-            m_attachment->prepare(st.get(), m_readTransaction, 0, sql.toUtf8().constData(),
-                                  SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement *statement = m_attachment->prepare(st.get(), m_readTransaction, 0, sql.toUtf8().constData(),
+                                                      SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         std::unique_ptr<PreparedStatement> prepared(new PreparedStatement(this, statement));
         m_statements.push_back(prepared.get());
         return prepared;
@@ -550,8 +543,8 @@ QString WriteTransaction::execute(const QString &sql)
         throw EngineError(QStringLiteral("Database is not connected"));
     return m_connection->watched([&] {
         Status st;
-        m_connection->m_attachment->execute(st.get(), m_transaction, 0, sql.toUtf8().constData(),
-                                            SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        m_connection->m_attachment->execute(st.get(), m_transaction, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                            nullptr, nullptr, nullptr, nullptr);
         return warningText(st.get());
     });
 }

@@ -53,7 +53,7 @@ private:
     const std::vector<OutputColumn> *m_layout = nullptr;
     const unsigned char *m_row = nullptr;
     const unsigned char *m_previous = nullptr; // the row before, when there was one
-    qint64 m_number = -1;                      // counts rows from 0
+    qint64 m_number = -1; // counts rows from 0
     // Per column: the string last made and the row it was made for.
     mutable std::vector<QString> m_last;
     mutable std::vector<qint64> m_lastAt;
@@ -80,8 +80,7 @@ private:
     friend class Connection;
     PreparedStatement(Connection *connection, Firebird::IStatement *statement)
         : m_connection(connection), m_statement(statement)
-    {
-    }
+    {}
     void release();
 
     Connection *m_connection;
@@ -112,8 +111,7 @@ public:
     void open();
     // Attaches to a connection string directly (tests use it for a second attachment). A
     // connect timeout of 0 leaves the client library's own.
-    void attach(const QString &connectionString, const QString &user, const QString &password,
-                int connectTimeout = 0);
+    void attach(const QString &connectionString, const QString &user, const QString &password, int connectTimeout = 0);
     void close();
     // False once the attachment was lost: whatever runs next is told the database is not
     // connected, until close() lets go of it.
@@ -139,10 +137,9 @@ signals:
 private:
     friend class PreparedStatement;
     QString paramValue(const QString &key) const;
-    void attachAs(const QString &name, const QByteArray &connectionString, const QString &user,
-                  const QString &password, int connectTimeout);
-    void attachTo(const QByteArray &connectionString, const QString &user, const QString &password,
+    void attachAs(const QString &name, const QByteArray &connectionString, const QString &user, const QString &password,
                   int connectTimeout);
+    void attachTo(const QByteArray &connectionString, const QString &user, const QString &password, int connectTimeout);
     // Runs a call on the attachment; an error that ended the attachment marks it lost and is
     // told as the loss of this connection.
     template <typename F> auto watched(F &&f) -> decltype(f());

@@ -216,15 +216,14 @@ void DataGrid::syncCurrent()
     }
     const QModelIndex target = m_model->index(row, qBound(0, m_column, m_model->columnCount() - 1));
     if (currentIndex() != target)
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
-                                                      | (selectionBehavior() == SelectRows
-                                                             ? QItemSelectionModel::Rows
-                                                             : QItemSelectionModel::NoUpdate));
+        selectionModel()->setCurrentIndex(
+            target,
+            QItemSelectionModel::ClearAndSelect
+                | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
     else if (!selectionModel()->isSelected(target))
         selectionModel()->select(target, QItemSelectionModel::ClearAndSelect
-                                             | (selectionBehavior() == SelectRows
-                                                    ? QItemSelectionModel::Rows
-                                                    : QItemSelectionModel::NoUpdate));
+                                             | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
+                                                                                  : QItemSelectionModel::NoUpdate));
     scrollTo(target);
 }
 
@@ -282,8 +281,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Tab && mods == Qt::NoModifier)
-        || event->key() == Qt::Key_Backtab) {
+    if ((event->key() == Qt::Key_Tab && mods == Qt::NoModifier) || event->key() == Qt::Key_Backtab) {
         tabMove(event->key() == Qt::Key_Tab);
         event->accept(); // the focus stays in the grid, also at its ends
         return;

@@ -35,8 +35,7 @@ DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;
 
-Field *DataSet::addField(const QString &name, int size, const QString &displayLabel,
-                         int displayWidth, bool calculated)
+Field *DataSet::addField(const QString &name, int size, const QString &displayLabel, int displayWidth, bool calculated)
 {
     checkInactive("add a field");
     if (findField(name))
@@ -66,8 +65,7 @@ void DataSet::checkInactive(const char *what) const
 
 QString DataSet::valueAt(int row, int fieldIndex) const
 {
-    if (!m_active || row < 0 || row >= int(m_rows.size()) || fieldIndex < 0
-        || fieldIndex >= fieldCount())
+    if (!m_active || row < 0 || row >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     return m_rows[size_t(row)][fieldIndex];
 }

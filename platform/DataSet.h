@@ -43,8 +43,7 @@ private:
     friend class DataSet;
     Field(DataSet *dataSet, int index, const QString &name, bool calculated)
         : m_dataSet(dataSet), m_index(index), m_name(name), m_calculated(calculated)
-    {
-    }
+    {}
 
     DataSet *m_dataSet;
     int m_index;
@@ -77,8 +76,8 @@ public:
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
 
-    Field *addField(const QString &name, int size, const QString &displayLabel = {},
-                    int displayWidth = 0, bool calculated = false);
+    Field *addField(const QString &name, int size, const QString &displayLabel = {}, int displayWidth = 0,
+                    bool calculated = false);
     Field *field(int index) const { return m_fields.at(size_t(index)).get(); }
     int fieldCount() const { return int(m_fields.size()); }
     Field *findField(const QString &name) const;

@@ -13,10 +13,9 @@ class EngineError : public std::exception
 {
 public:
     explicit EngineError(QString message, int sqlCode = 0, bool connectionLost = false, bool conflict = false)
-        : m_message(std::move(message)), m_sqlCode(sqlCode), m_connectionLost(connectionLost),
-          m_conflict(conflict), m_utf8(m_message.toStdString())
-    {
-    }
+        : m_message(std::move(message)), m_sqlCode(sqlCode), m_connectionLost(connectionLost), m_conflict(conflict),
+          m_utf8(m_message.toStdString())
+    {}
 
     const QString &message() const { return m_message; }
     int sqlCode() const { return m_sqlCode; }
@@ -53,6 +52,9 @@ public:
     const char *what() const noexcept override { return "silent abort"; }
 };
 
-[[noreturn]] inline void abortSilently() { throw SilentAbort(); }
+[[noreturn]] inline void abortSilently()
+{
+    throw SilentAbort();
+}
 
 } // namespace platform

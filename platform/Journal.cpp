@@ -1,6 +1,5 @@
 #include "platform/Journal.h"
 
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -68,10 +67,17 @@ QString escaped(const QString &field)
     out.reserve(field.size());
     for (const QChar c : field) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -88,9 +94,8 @@ Journal &Journal::instance()
 QString Journal::path()
 {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString base = !state.isEmpty() && QDir::isAbsolutePath(state)
-                             ? state
-                             : QDir::homePath() + QStringLiteral("/.local/state");
+    const QString base
+        = !state.isEmpty() && QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(base + QStringLiteral("/kelvaron/journal.log"));
 }
 
@@ -102,8 +107,7 @@ void Journal::begin(const QString &alias, const QString &login, const QString &c
     append({alias, login, QStringLiteral("begin ") + caption});
 }
 
-void Journal::statement(const QString &alias, const QString &login, const QString &outcome,
-                        const QString &sql)
+void Journal::statement(const QString &alias, const QString &login, const QString &outcome, const QString &sql)
 {
     append({alias, login, outcome, sql});
 }

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <QString>
 
 namespace platform {
 
@@ -25,8 +24,7 @@ public:
 
     void begin(const QString &alias, const QString &login, const QString &caption);
     // outcome: "done", "warning: <message>" or "error: <message>".
-    void statement(const QString &alias, const QString &login, const QString &outcome,
-                   const QString &sql);
+    void statement(const QString &alias, const QString &login, const QString &outcome, const QString &sql);
     void commit(const QString &alias, const QString &login);
     void rollback(const QString &alias, const QString &login);
 

@@ -13,9 +13,7 @@ QString parseParameters(const QString &text, QStringList *names)
     const int n = text.size();
     int i = 0;
     auto isNameStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    auto isNamePart = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-    };
+    auto isNamePart = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
     while (i < n) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -59,8 +57,7 @@ QString parseParameters(const QString &text, QStringList *names)
 
 // ---- Query --------------------------------------------------------------------------------
 
-Query::Query(Connection *connection, QObject *parent)
-    : DataSet(parent), m_connection(connection)
+Query::Query(Connection *connection, QObject *parent) : DataSet(parent), m_connection(connection)
 {
     connect(connection, &Connection::closing, this, [this] {
         close();
@@ -160,10 +157,9 @@ QString Query::execSql(WriteTransaction &transaction)
 
 // ---- TableCursor ----------------------------------------------------------------------------
 
-TableCursor::TableCursor(Connection *connection, const QString &tableName,
-                         const QString &keyField, QObject *parent, const QString &condition)
-    : DataSet(parent), m_connection(connection), m_tableName(tableName), m_keyField(keyField),
-      m_condition(condition)
+TableCursor::TableCursor(Connection *connection, const QString &tableName, const QString &keyField, QObject *parent,
+                         const QString &condition)
+    : DataSet(parent), m_connection(connection), m_tableName(tableName), m_keyField(keyField), m_condition(condition)
 {
     connect(connection, &Connection::closing, this, [this] {
         close();
@@ -176,10 +172,10 @@ ResultSet TableCursor::fetch()
     QStringList columns;
     for (int i = 0; i < fieldCount(); ++i)
         columns << field(i)->fieldName();
-    const QString text =
-        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-            .arg(columns.join(QLatin1String(", ")), m_tableName,
-                 m_condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition, m_keyField);
+    const QString text
+        = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+              .arg(columns.join(QLatin1String(", ")), m_tableName,
+                   m_condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_condition, m_keyField);
     // Read again and again: prepared once per text.
     if (!m_prepared || text != m_preparedText) {
         m_prepared.reset();

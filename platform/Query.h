@@ -66,8 +66,8 @@ class TableCursor : public DataSet
     Q_OBJECT
 public:
     // condition, when given, limits the rows (fixed text, never a name from outside).
-    TableCursor(Connection *connection, const QString &tableName, const QString &keyField,
-                QObject *parent = nullptr, const QString &condition = {});
+    TableCursor(Connection *connection, const QString &tableName, const QString &keyField, QObject *parent = nullptr,
+                const QString &condition = {});
 
     // Moves to the row whose key equals value exactly and answers true; false otherwise.
     bool findKey(const QString &value);

@@ -12,8 +12,7 @@ namespace {
 // it and picks whatever program the user has for the document's kind.
 void openWithDesktop(const ShellRequest &request)
 {
-    const QDir dir(request.workingDirectory.isEmpty() ? QDir::currentPath()
-                                                      : request.workingDirectory);
+    const QDir dir(request.workingDirectory.isEmpty() ? QDir::currentPath() : request.workingDirectory);
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return;

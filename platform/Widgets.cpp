@@ -191,10 +191,18 @@ void Navigator::click(Button which)
         if (!m_dataSet)
             return;
         switch (which) {
-        case First: m_dataSet->first(); break;
-        case Prior: m_dataSet->prior(); break;
-        case Next: m_dataSet->next(); break;
-        case Last: m_dataSet->last(); break;
+        case First:
+            m_dataSet->first();
+            break;
+        case Prior:
+            m_dataSet->prior();
+            break;
+        case Next:
+            m_dataSet->next();
+            break;
+        case Last:
+            m_dataSet->last();
+            break;
         }
     });
 }

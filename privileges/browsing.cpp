@@ -1,9 +1,9 @@
 // Browsing: the view switch, master/detail synchronisation, the privilege flags, positioning
 // by name and type-to-jump.
 
+#include "privileges/Browsing.h"
 #include "forms/PrivEdit.h"
 #include "platform/Errors.h"
-#include "privileges/Browsing.h"
 #include "rules/Catalogue.h"
 #include "rules/Names.h"
 
@@ -15,7 +15,6 @@ using platform::DisabledControls;
 using platform::Query;
 
 namespace {
-
 
 void installText(Query *query, const QStringList &lines)
 {
@@ -77,7 +76,7 @@ void TKelvaronForm::ByRadioClick()
     RelationSet->prepare();
     PrivQuery->prepare();
 
-    DetailGrid->gridModel()->setColumnField(0, DetailQuery->field(0)->fieldName());
+    DetailGrid->gridModel()->setColumnField(0, DetailQueryName->fieldName());
     // Three queries: the master is opened and positioned without re-reading anything per
     // row, then the privilege rows of its final row, then the detail, whose flags are
     // calculated as it is fetched.
@@ -98,7 +97,7 @@ void TKelvaronForm::openDetail()
     DetailQuery->close();
     PrivQuery->close();
     if (MasterQuery->recordCount() > 0) {
-        PrivQuery->setParam(0, MasterQuery->field(0)->asString());
+        PrivQuery->setParam(0, MasterQueryName->asString());
         PrivQuery->open();
         DetailQuery->open();
     }
@@ -125,10 +124,11 @@ void TKelvaronForm::RereadFlags()
 {
     // Whether every detail row shows the flags of the privilege rows read last: not so when
     // the detail was opened since without calculating them.
-    const bool shown = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
+    const bool shown
+        = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
     const QHash<QString, unsigned> before = privilegeCodes();
     PrivQuery->close();
-    PrivQuery->setParam(0, MasterQuery->field(0)->asString());
+    PrivQuery->setParam(0, MasterQueryName->asString());
     PrivQuery->open();
     // Then only the rows whose flags differ are calculated again, and none when none does;
     // else every row.
@@ -172,19 +172,11 @@ void TKelvaronForm::CheckProcedure()
     IsProcedure = Procedures->findKey(RelationSet->field(0)->asString());
 }
 
-void TKelvaronForm::RefreshPrivileges()
+platform::Field *TKelvaronForm::flagField(catalogue::Flag flag) const
 {
-    PrivQuery->close();
-    PrivQuery->open();
-    platform::Bookmark bookmark = DetailQuery->getBookmark();
-    {
-        DisabledControls disabled(DetailQuery);
-        DetailQuery->close();
-        DetailQuery->open();
-        DetailQuery->gotoBookmark(bookmark);
-    }
-    DataSet::freeBookmark(bookmark);
-    MasterQuery->enableControls();
+    platform::Field *const fields[]
+        = {DetailQuerySelect, DetailQueryUpdate, DetailQueryInsert, DetailQueryDelete, DetailQueryExecute};
+    return fields[int(flag) - 1];
 }
 
 // Both lists read again from the server, each keeping its current name (with empty flags when
@@ -224,7 +216,8 @@ const QHash<QString, unsigned> &TKelvaronForm::privilegeCodes()
         m_privilegeCodes.clear();
         const int rows = PrivQuery->recordCount();
         for (int r = 0; r < rows; ++r)
-            m_privilegeCodes[PrivQuery->valueAt(r, 0)] |= catalogue::flagBit(PrivQuery->valueAt(r, 1));
+            m_privilegeCodes[PrivQuery->valueAt(r, PrivQueryName->index())]
+                |= catalogue::flagBit(PrivQuery->valueAt(r, PrivQueryPrivilege->index()));
         m_privilegeCodesOf = PrivQuery->generation();
     }
     return m_privilegeCodes;
@@ -238,10 +231,10 @@ void TKelvaronForm::DetailQueryCalcFields()
         return;
     // Calculated while the detail opens, or again by RereadFlags, which notes it itself.
     m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
-    const unsigned held = privilegeCodes().value(DetailQuery->field(0)->asString());
-    for (int i = 0; i < 5; ++i) {
+    const unsigned held = privilegeCodes().value(DetailQueryName->asString());
+    for (int i = 0; i < catalogue::flagCount; ++i) {
         if (held & (1u << i))
-            DetailQuery->field(i + 1)->setAsString(QString(catalogue::privileges[i].code));
+            flagField(catalogue::Flag(i + 1))->setAsString(QString(catalogue::privileges[i].code));
     }
 }
 

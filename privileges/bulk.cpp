@@ -15,11 +15,10 @@
 #include <algorithm>
 #include <vector>
 
-using platform::DataSet;
 using names::NameKind;
+using platform::DataSet;
 
 namespace {
-
 
 // The entries of the copy dialog the user chose, in list order. Read from the selection
 // itself: asking each of thousands of entries whether it is selected costs a search apiece.
@@ -164,12 +163,13 @@ void TKelvaronForm::UserCopyItemClick()
             return;
         const QStringList targets = chosenTargets();
         plans::Plan sent;
-        if (runPlan(copyRun(UserCopyItem->text(), relation),
-                    [&] {
-                        return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation,
-                                                  IsProcedure, login());
-                    },
-                    &sent)
+        if (runPlan(
+                copyRun(UserCopyItem->text(), relation),
+                [&] {
+                    return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, IsProcedure,
+                                              login());
+                },
+                &sent)
             != PlanOutcome::Declined)
             refreshAfterChange(sent);
     });
@@ -214,17 +214,18 @@ void TKelvaronForm::TableCopyItemClick()
             return;
         const QStringList targetNames = chosenTargets();
         plans::Plan sent;
-        if (runPlan(copyRun(TableCopyItem->text(), source),
-                    [&] {
-                        const plans::Rows rows = serverRows().onRelations(QStringList{source} + targetNames);
-                        // The targets' columns matter only to an UPDATE limited to columns.
-                        const bool limited = plans::updateLimitedToColumns(rows, user, source, IsProcedure);
-                        std::vector<plans::TargetRelation> targets;
-                        for (const QString &target : targetNames)
-                            targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
-                        return plans::copyToRelations(rows, user, source, targets, IsProcedure, login());
-                    },
-                    &sent)
+        if (runPlan(
+                copyRun(TableCopyItem->text(), source),
+                [&] {
+                    const plans::Rows rows = serverRows().onRelations(QStringList{source} + targetNames);
+                    // The targets' columns matter only to an UPDATE limited to columns.
+                    const bool limited = plans::updateLimitedToColumns(rows, user, source, IsProcedure);
+                    std::vector<plans::TargetRelation> targets;
+                    for (const QString &target : targetNames)
+                        targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
+                    return plans::copyToRelations(rows, user, source, targets, IsProcedure, login());
+                },
+                &sent)
             != PlanOutcome::Declined)
             refreshAfterChange(sent);
     });
@@ -238,18 +239,20 @@ void TKelvaronForm::AllCopyItemClick()
         CopyForm->CopyList->clear();
         const QString source = UserSet->field(0)->asString();
         candidateScan(UserSet, source);
-        const bool chosen = showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source + QStringLiteral(" to users:"));
+        const bool chosen
+            = showCopyForm(QStringLiteral("Copy ALL the privileges of ") + source + QStringLiteral(" to users:"));
         closingSteps();
         if (!chosen)
             return;
         const QStringList targets = chosenTargets();
         plans::Plan sent;
-        if (runPlan(copyRun(AllCopyItem->text(), source),
-                    [&] {
-                        return plans::copyAllToUsers(serverRows().onRelationsOf(QStringList{source} + targets), source,
-                                                     targets, login());
-                    },
-                    &sent)
+        if (runPlan(
+                copyRun(AllCopyItem->text(), source),
+                [&] {
+                    return plans::copyAllToUsers(serverRows().onRelationsOf(QStringList{source} + targets), source,
+                                                 targets, login());
+                },
+                &sent)
             != PlanOutcome::Declined)
             refreshAfterChange(sent);
     });
@@ -272,8 +275,8 @@ void TKelvaronForm::AddNewItemClick()
         run.subject = name;
         run.loneGrantReadOnly = true;
         plans::Plan sent;
-        const PlanOutcome outcome =
-            runPlan(run, [&] { return plans::addNewUser(name, name, relation, IsProcedure, login()); }, &sent);
+        const PlanOutcome outcome = runPlan(
+            run, [&] { return plans::addNewUser(name, name, relation, IsProcedure, login()); }, &sent);
         if (outcome == PlanOutcome::Declined)
             return;
         // The list stands on the new name; on the last row when the server does not list it.
@@ -296,8 +299,8 @@ void TKelvaronForm::AddNewItemClick()
 void TKelvaronForm::CopyNewItemClick()
 {
     QString stored;
-    const QString name = askNewUserName(QStringLiteral("Copy These Privileges To New User"),
-                                        QStringLiteral("New User Name"), &stored);
+    const QString name
+        = askNewUserName(QStringLiteral("Copy These Privileges To New User"), QStringLiteral("New User Name"), &stored);
     if (name.isEmpty())
         return;
     runRestoring([this, name, stored] {
@@ -307,12 +310,13 @@ void TKelvaronForm::CopyNewItemClick()
         run.caption = CopyNewItem->text();
         run.subject = stored;
         plans::Plan sent;
-        if (runPlan(run,
-                    [&] {
-                        return plans::copyToNewUser(serverRows().onRelation(relation), source, name, stored, relation,
-                                                    login());
-                    },
-                    &sent)
+        if (runPlan(
+                run,
+                [&] {
+                    return plans::copyToNewUser(serverRows().onRelation(relation), source, name, stored, relation,
+                                                login());
+                },
+                &sent)
             != PlanOutcome::Declined)
             repositionUsers(name, sent);
     });
@@ -321,8 +325,8 @@ void TKelvaronForm::CopyNewItemClick()
 void TKelvaronForm::CopyNewAllItemClick()
 {
     QString stored;
-    const QString name = askNewUserName(QStringLiteral("Copy ALL Privileges To New User"),
-                                        QStringLiteral("New User Name"), &stored);
+    const QString name
+        = askNewUserName(QStringLiteral("Copy ALL Privileges To New User"), QStringLiteral("New User Name"), &stored);
     if (name.isEmpty())
         return;
     runRestoring([this, name, stored] {
@@ -331,12 +335,12 @@ void TKelvaronForm::CopyNewAllItemClick()
         run.caption = CopyNewAllItem->text();
         run.subject = stored;
         plans::Plan sent;
-        if (runPlan(run,
-                    [&] {
-                        return plans::copyToNewUser(serverRows().onRelationsOf(source), source, name, stored, {},
-                                                    login());
-                    },
-                    &sent)
+        if (runPlan(
+                run,
+                [&] {
+                    return plans::copyToNewUser(serverRows().onRelationsOf(source), source, name, stored, {}, login());
+                },
+                &sent)
             != PlanOutcome::Declined)
             repositionUsers(name, sent);
     });
@@ -348,7 +352,8 @@ void TKelvaronForm::RenameItemClick()
 {
     const QString oldName = UserSet->field(0)->asString();
     QString stored;
-    const QString name = askNewUserName(QStringLiteral("Rename User"), QStringLiteral("New Name For ") + oldName, &stored);
+    const QString name
+        = askNewUserName(QStringLiteral("Rename User"), QStringLiteral("New Name For ") + oldName, &stored);
     if (name.isEmpty())
         return;
     // The server folds a bare name to upper case: such a name would be the old user itself,
@@ -371,8 +376,9 @@ void TKelvaronForm::RenameItemClick()
         run.regrantedBy = who.name;
         run.askLeftAlone = true;
         plans::Plan sent;
-        if (runPlan(run, [&] { return plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who); },
-                    &sent)
+        if (runPlan(
+                run, [&] { return plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who); },
+                &sent)
             != PlanOutcome::Declined)
             repositionUsers(name, sent, oldName);
     });
@@ -380,9 +386,9 @@ void TKelvaronForm::RenameItemClick()
 
 void TKelvaronForm::RemoveItemClick()
 {
-    const auto answer = platform::ui().messageBox(
-        QStringLiteral("Confirm"), QStringLiteral("Remove ALL privileges for this user?"),
-        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    const auto answer
+        = platform::ui().messageBox(QStringLiteral("Confirm"), QStringLiteral("Remove ALL privileges for this user?"),
+                                    QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     runRestoring([this] {
@@ -392,7 +398,8 @@ void TKelvaronForm::RemoveItemClick()
         run.subject = user;
         run.askLeftAlone = true;
         plans::Plan sent;
-        if (runPlan(run, [&] { return plans::remove(serverRows().onRelationsOf(user), user, login()); }, &sent)
+        if (runPlan(
+                run, [&] { return plans::remove(serverRows().onRelationsOf(user), user, login()); }, &sent)
             == PlanOutcome::Declined)
             return;
         // A removed user leaves the list, which stands on the next name; the relation list

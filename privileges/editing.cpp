@@ -22,8 +22,8 @@ QString leftAloneText(const plans::Rows &rows, bool before)
     QStringList parts;
     for (const plans::Row &r : rows) {
         parts << plans::granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
-                     + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ")
-                     + r.relation + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
+                     + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+                     + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
     }
     return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. ")
            + (before ? QStringLiteral("These privileges will be left as they are: ")
@@ -184,8 +184,8 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                                               QMessageBox::Critical, QMessageBox::Ok);
                     return PlanOutcome::Refused;
                 }
-                throw platform::EngineError(QStringLiteral("Statement: ") + step.sql + QStringLiteral("\n\n") + e.message(),
-                                            e.sqlCode());
+                throw platform::EngineError(
+                    QStringLiteral("Statement: ") + step.sql + QStringLiteral("\n\n") + e.message(), e.sqlCode());
             }
         }
         if (changed)
@@ -212,9 +212,10 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             if (e.connectionLost()) {
                 // Whether the server committed before the connection went cannot be known.
                 journal.statement(alias, who, QStringLiteral("outcome unknown: ") + e.message(), commit);
-                throw platform::EngineError(QStringLiteral("The connection was lost during COMMIT: reconnect and check ")
-                                                + run.subject + QStringLiteral(".\n\n") + e.message(),
-                                            e.sqlCode(), true);
+                throw platform::EngineError(
+                    QStringLiteral("The connection was lost during COMMIT: reconnect and check ") + run.subject
+                        + QStringLiteral(".\n\n") + e.message(),
+                    e.sqlCode(), true);
             }
             journal.statement(alias, who, QStringLiteral("error: ") + e.message(), commit);
             rollBack();
@@ -229,11 +230,11 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         platform::ui().messageBox(QStringLiteral("Kelvaron"), leftAloneText(plan.leftAlone, false),
                                   QMessageBox::Information, QMessageBox::Ok);
     if (!plan.notCopiedTo.isEmpty())
-        platform::ui().messageBox(QStringLiteral("Kelvaron"),
-                                  QStringLiteral("UPDATE (%1) was not copied to: %2.")
-                                      .arg(plan.notCopiedColumns.join(QStringLiteral(", ")),
-                                           plan.notCopiedTo.join(QStringLiteral(", "))),
-                                  QMessageBox::Information, QMessageBox::Ok);
+        platform::ui().messageBox(
+            QStringLiteral("Kelvaron"),
+            QStringLiteral("UPDATE (%1) was not copied to: %2.")
+                .arg(plan.notCopiedColumns.join(QStringLiteral(", ")), plan.notCopiedTo.join(QStringLiteral(", "))),
+            QMessageBox::Information, QMessageBox::Ok);
     if (sent)
         *sent = std::move(plan);
     return outcome;
@@ -300,7 +301,8 @@ bool TKelvaronForm::connectedToLists() const
 // UPDATE and the other table privileges apply to tables and views, EXECUTE to procedures.
 bool TKelvaronForm::columnApplies(int column) const
 {
-    return column >= 1 && column <= 5 && (column != 5) != IsProcedure;
+    return column >= 1 && column <= catalogue::flagCount
+           && catalogue::flagApplies(catalogue::Flag(column), IsProcedure);
 }
 
 // What the user asked for is what the cell showed: a letter asks for the privilege to go, an
@@ -309,8 +311,8 @@ void TKelvaronForm::toggleCell(int column)
 {
     const QString relation = RelationSet->field(0)->asString();
     const QString user = UserSet->field(0)->asString();
-    const QChar code = catalogue::privileges[column - 1].code;
-    const bool shown = !DetailQuery->field(column)->asString().isEmpty();
+    const QChar code = catalogue::privilegeOf(catalogue::Flag(column)).code;
+    const bool shown = !flagField(catalogue::Flag(column))->asString().isEmpty();
     const QString keyword = plans::keyword(code);
     CommandRun run;
     run.caption = (shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword;
@@ -319,7 +321,9 @@ void TKelvaronForm::toggleCell(int column)
     plans::Plan sent;
     const PlanOutcome outcome = runPlan(
         run,
-        [&] { return plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, !shown, login()); },
+        [&] {
+            return plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, !shown, login());
+        },
         &sent);
     if (outcome == PlanOutcome::Declined)
         return;
@@ -351,9 +355,9 @@ void TKelvaronForm::PrivilegeMenuPopup()
     if (!connectedToLists())
         platform::abortSilently();
     const int column = DetailGrid->selectedIndex();
-    if (column < 1 || column > 5)
+    if (column < 1 || column > catalogue::flagCount)
         platform::abortSilently();
-    const platform::Field *flag = DetailQuery->field(column);
+    const platform::Field *flag = flagField(catalogue::Flag(column));
     PrivilegeItem->setText(flag->displayLabel);
     PrivilegeItem->setChecked(!flag->asString().isEmpty());
     PrivilegeItem->setEnabled(columnApplies(column));
@@ -376,11 +380,12 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_I:
     case Qt::Key_D:
     case Qt::Key_X: {
-        const int column = Key == Qt::Key_S ? 1
-                           : Key == Qt::Key_U ? 2
-                           : Key == Qt::Key_I ? 3
-                           : Key == Qt::Key_D ? 4
-                                              : 5;
+        using catalogue::Flag;
+        const int column = int(Key == Qt::Key_S   ? Flag::Select
+                               : Key == Qt::Key_U ? Flag::Update
+                               : Key == Qt::Key_I ? Flag::Insert
+                               : Key == Qt::Key_D ? Flag::Delete
+                                                  : Flag::Execute);
         runCommand([&] {
             if (columnApplies(column))
                 toggleCell(column);
@@ -426,7 +431,8 @@ void TKelvaronForm::GrantAllItemClick()
         run.subject = relation;
         run.loneGrantReadOnly = true;
         plans::Plan sent;
-        if (runPlan(run, [&] { return plans::grantAll(user, relation, IsProcedure, login()); }, &sent)
+        if (runPlan(
+                run, [&] { return plans::grantAll(user, relation, IsProcedure, login()); }, &sent)
             != PlanOutcome::Declined)
             refreshAfterChange(sent);
     });
@@ -443,7 +449,9 @@ void TKelvaronForm::RevokeAllItemClick()
         plans::Plan sent;
         if (runPlan(
                 run,
-                [&] { return plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login()); },
+                [&] {
+                    return plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login());
+                },
                 &sent)
             != PlanOutcome::Declined)
             refreshAfterChange(sent);

@@ -5,8 +5,8 @@
 namespace catalogue {
 
 const Privilege privileges[flagCount] = {
-    {QChar(code::Select), "SELECT", "PRIVSELECT"}, {QChar(code::Update), "UPDATE", "PRIVUPDATE"},
-    {QChar(code::Insert), "INSERT", "PRIVINSERT"}, {QChar(code::Delete), "DELETE", "PRIVDELETE"},
+    {QChar(code::Select), "SELECT", "PRIVSELECT"},    {QChar(code::Update), "UPDATE", "PRIVUPDATE"},
+    {QChar(code::Insert), "INSERT", "PRIVINSERT"},    {QChar(code::Delete), "DELETE", "PRIVDELETE"},
     {QChar(code::Execute), "EXECUTE", "PRIVEXECUTE"},
 };
 
@@ -40,8 +40,8 @@ QString codesOfAll()
 
 QString codeOrder()
 {
-    static const QString order =
-        codes({code::Select, code::Update, code::Insert, code::Delete, code::References, code::Execute});
+    static const QString order
+        = codes({code::Select, code::Update, code::Insert, code::Delete, code::References, code::Execute});
     return order;
 }
 
@@ -85,7 +85,9 @@ QString grantees()
 
 QString objectCondition()
 {
-    return QStringLiteral("P.RDB$OBJECT_TYPE IN (%1, %2)").arg(int(ObjectType::Relation)).arg(int(ObjectType::Procedure));
+    return QStringLiteral("P.RDB$OBJECT_TYPE IN (%1, %2)")
+        .arg(int(ObjectType::Relation))
+        .arg(int(ObjectType::Procedure));
 }
 
 QString catalogueCondition()
@@ -119,13 +121,15 @@ QStringList userListSql()
 // procedure may share a name: the UNION gives it once.
 QStringList relationListSql()
 {
-    return {QStringLiteral("SELECT R.RDB$RELATION_NAME"), QStringLiteral("FROM RDB$RELATIONS R"),
+    return {QStringLiteral("SELECT R.RDB$RELATION_NAME"),
+            QStringLiteral("FROM RDB$RELATIONS R"),
             QStringLiteral("WHERE R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"),
             QStringLiteral("AND EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$OBJECT_TYPE = %1 AND %2)")
                 .arg(int(ObjectType::Relation))
                 .arg(grantees()),
-            QStringLiteral("UNION"), QStringLiteral("SELECT R.RDB$PROCEDURE_NAME"),
+            QStringLiteral("UNION"),
+            QStringLiteral("SELECT R.RDB$PROCEDURE_NAME"),
             QStringLiteral("FROM RDB$PROCEDURES R"),
             QStringLiteral("WHERE EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE P.RDB$RELATION_NAME = R.RDB$PROCEDURE_NAME AND P.RDB$OBJECT_TYPE = %1 AND %2)")
@@ -136,17 +140,16 @@ QStringList relationListSql()
 
 QStringList privilegesOfUserSql()
 {
-    return {QStringLiteral("SELECT P.RDB$RELATION_NAME, P.RDB$PRIVILEGE"),
-            QStringLiteral("FROM RDB$USER_PRIVILEGES P"), QStringLiteral("WHERE P.RDB$USER = :User"),
-            QStringLiteral("AND ") + catalogueCondition(), QStringLiteral("AND ") + notSystemRelation()};
+    return {QStringLiteral("SELECT P.RDB$RELATION_NAME, P.RDB$PRIVILEGE"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$USER = :User"), QStringLiteral("AND ") + catalogueCondition(),
+            QStringLiteral("AND ") + notSystemRelation()};
 }
 
 QStringList privilegesOnRelationSql()
 {
-    return {QStringLiteral("SELECT P.RDB$USER, P.RDB$PRIVILEGE"),
-            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$RELATION_NAME = :Table"),
-            QStringLiteral("AND ") + catalogueCondition(), QStringLiteral("AND ") + notSystemRelation()};
+    return {QStringLiteral("SELECT P.RDB$USER, P.RDB$PRIVILEGE"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$RELATION_NAME = :Table"), QStringLiteral("AND ") + catalogueCondition(),
+            QStringLiteral("AND ") + notSystemRelation()};
 }
 
 unsigned flagBit(const QString &code)

@@ -25,7 +25,7 @@ QString notSystemRelation();
 // The text of each query, as lines.
 QStringList userListSql();
 QStringList relationListSql();
-QStringList privilegesOfUserSql();     // parameter :User
+QStringList privilegesOfUserSql(); // parameter :User
 QStringList privilegesOnRelationSql(); // parameter :Table
 
 // RDB$USER_PRIVILEGES.RDB$PRIVILEGE codes. All is not stored: a step that grants or revokes ALL

@@ -59,14 +59,13 @@ inline ObjectKey objectKey(const QString &relation, bool procedure)
 struct PairKey
 {
     explicit PairKey(const Row &r)
-        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation),
-          procedure(r.procedure), code(r.code), column(r.column)
-    {
-    }
+        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation), procedure(r.procedure),
+          code(r.code), column(r.column)
+    {}
     bool operator==(const PairKey &o) const
     {
-        return kind == o.kind && procedure == o.procedure && code == o.code && user == o.user
-               && relation == o.relation && column == o.column;
+        return kind == o.kind && procedure == o.procedure && code == o.code && user == o.user && relation == o.relation
+               && column == o.column;
     }
     QString user;
     int kind;

@@ -126,7 +126,8 @@ public:
 
     static bool mixedGrantOption(const Rows &columns, const Row &whole)
     {
-        return std::any_of(columns.begin(), columns.end(), [&](const Row &c) { return c.grantOption != whole.grantOption; });
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const Row &c) { return c.grantOption != whole.grantOption; });
     }
 
     void revokeOne(const Row &r)
@@ -151,7 +152,8 @@ public:
         }
         if (held.empty())
             return;
-        const bool allOurs = std::all_of(held.begin(), held.end(), [&](const Row &r) { return r.grantor == m_login.name; });
+        const bool allOurs
+            = std::all_of(held.begin(), held.end(), [&](const Row &r) { return r.grantor == m_login.name; });
         // One statement takes the rows of a privilege in the order they are stored: only when
         // they agree on the grant option does that order not matter.
         const bool agreeing = std::all_of(held.begin(), held.end(), [&](const Row &r) {
@@ -278,8 +280,7 @@ Rows sorted(Rows rows)
 }
 
 // The distinct (privilege, column) pairs a holder has on an object among the given codes.
-Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, bool procedure,
-             const QString &codes)
+Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, bool procedure, const QString &codes)
 {
     Rows held;
     for (const Row &r : rows) {
@@ -314,14 +315,12 @@ Row pair(const QString &user, GranteeKind kind, const QString &relation, bool pr
 // skipped is left as it is). Every target loses what it must before any target gains: a revoke
 // can take, through the server's rule on onward grants, what an earlier grant gave, never the
 // other way round. What each target must lose is read off the rows as they were.
-void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets,
-            const QHash<QString, GranteeKind> &kinds, const QString &relation, bool procedure,
-            const QString &codes, const QString &skipped, Rows *named)
+void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, const QHash<QString, GranteeKind> &kinds,
+            const QString &relation, bool procedure, const QString &codes, const QString &skipped, Rows *named)
 {
     auto wanted = [&](const Row &r) {
-        return std::any_of(sourcePairs.begin(), sourcePairs.end(), [&](const Row &p) {
-            return p.code == r.code && p.column == r.column;
-        });
+        return std::any_of(sourcePairs.begin(), sourcePairs.end(),
+                           [&](const Row &p) { return p.code == r.code && p.column == r.column; });
     };
     auto extraOf = [&](const QString &target) {
         return [&, target](const Row &r) {
@@ -376,8 +375,7 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
     std::vector<Rows> held;
     for (const Rows &group : groups) {
         const bool any = std::any_of(group.begin(), group.end(), [&](const Row &r) {
-            return plain(r.userKind) && users.contains(r.user)
-                   && copiedCodes(r.procedure).contains(r.code);
+            return plain(r.userKind) && users.contains(r.user) && copiedCodes(r.procedure).contains(r.code);
         });
         if (any)
             held.push_back(group);
@@ -395,8 +393,8 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
 bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure)
 {
     return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == QChar(catalogue::code::Update)
-               && !r.column.isEmpty();
+        return heldBy(r, user) && r.relation == relation && r.procedure == procedure
+               && r.code == QChar(catalogue::code::Update) && !r.column.isEmpty();
     });
 }
 
@@ -405,11 +403,12 @@ QString copiedCodes(bool procedure)
     return catalogue::copiedCodes(procedure);
 }
 
-Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
-            bool procedure, QChar code, bool makeHeld, const Login &login)
+Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure, QChar code,
+            bool makeHeld, const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    const Row wanted = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, procedure, code, {});
+    const Row wanted
+        = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, procedure, code, {});
     auto picks = [&](const Row &r) {
         return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == code;
     };
@@ -461,13 +460,11 @@ Plan addNewUser(const QString &typedName, const QString &storedName, const QStri
     return plan;
 }
 
-Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation,
-               bool procedure, const Login &login)
+Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure,
+               const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    auto picks = [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.procedure == procedure;
-    };
+    auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.procedure == procedure; };
     Rows named;
     for (const Row &r : rowsOnRelation) {
         if (picks(r))
@@ -478,8 +475,8 @@ Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &r
     return b.take();
 }
 
-Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets,
-                 const QString &relation, bool procedure, const Login &login)
+Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets, const QString &relation,
+                 bool procedure, const Login &login)
 {
     Builder b(rowsOnRelation, login);
     const QString codes = copiedCodes(procedure);
@@ -507,9 +504,8 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
         QString skipped;
         // An UPDATE limited to columns the target lacks cannot be copied; the target's own
         // UPDATE is then left as it is.
-        const bool lacksColumn = std::any_of(limitedColumns.begin(), limitedColumns.end(), [&](const QString &c) {
-            return !target.columns.contains(c);
-        });
+        const bool lacksColumn = std::any_of(limitedColumns.begin(), limitedColumns.end(),
+                                             [&](const QString &c) { return !target.columns.contains(c); });
         if (lacksColumn) {
             skipped = QString(QChar(catalogue::code::Update));
             b.plan().notCopiedTo << target.name;
@@ -522,8 +518,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
     return b.take();
 }
 
-Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets,
-                    const Login &login)
+Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets, const Login &login)
 {
     Builder b(rows, login);
     QStringList both = targets;
@@ -542,8 +537,8 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
     return b.take();
 }
 
-Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName,
-                   const QString &storedName, const QString &relation, const Login &login)
+Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName, const QString &storedName,
+                   const QString &relation, const Login &login)
 {
     Builder b(rows, login);
     const QHash<ObjectKey, Rows> groups = byObject(rows);
@@ -565,8 +560,8 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
     return b.take();
 }
 
-Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
-            const QString &storedName, const Login &login)
+Plan rename(const Rows &rows, const QString &oldName, const QString &newName, const QString &storedName,
+            const Login &login)
 {
     Builder b(rows, login);
     Rows named;
@@ -596,7 +591,8 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
         if (renamingLogin)
             b.revokeEverything(oldName, first.relation, first.procedure);
         for (const Row &p : pairs) {
-            const Row want = pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption);
+            const Row want
+                = pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption);
             // What the new name holds only from the old user goes with the old user's rows.
             const Rows &now = b.on(p.relation, p.procedure);
             const bool held = std::any_of(now.begin(), now.end(), [&](const Row &r) {

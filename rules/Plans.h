@@ -34,8 +34,8 @@ struct Row
     GranteeKind userKind = GranteeKind::User;
     QString relation;
     bool procedure = false; // the row is on a stored procedure (object type 5)
-    QChar code;             // S, I, U, D, R or X; in a grant step, A for ALL (S, I, U, D and R)
-    QString column;         // empty for the whole relation
+    QChar code; // S, I, U, D, R or X; in a grant step, A for ALL (S, I, U, D and R)
+    QString column; // empty for the whole relation
     bool grantOption = false;
     QString grantor;
     // In what a plan takes from others: the pair stays, only its grant option goes.
@@ -114,13 +114,13 @@ QString copiedCodes(bool procedure);
 // A toggle of one privilege code toward what the user asked for: makeHeld grants it on the whole
 // relation unless the user holds it already; otherwise every row of it the user holds is
 // revoked. Nothing when the server already holds what was asked for.
-Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation,
-            bool procedure, QChar code, bool makeHeld, const Login &login);
+Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure, QChar code,
+            bool makeHeld, const Login &login);
 // Every privilege on a table or view in one GRANT ALL; EXECUTE on a procedure.
 Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login);
 // Every row the user holds on the relation (REFERENCES and columns included).
-Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation,
-               bool procedure, const Login &login);
+Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure,
+               const Login &login);
 
 // A new user's first right: SELECT on a table or view, EXECUTE on a procedure, sent with the name
 // as typed (storedName: as the server keeps it).
@@ -128,8 +128,8 @@ Plan addNewUser(const QString &typedName, const QString &storedName, const QStri
                 const Login &login);
 
 // Makes each target user's pairs on the relation equal the source user's.
-Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets,
-                 const QString &relation, bool procedure, const Login &login);
+Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets, const QString &relation,
+                 bool procedure, const Login &login);
 // Makes the user's pairs on each target relation equal those on the source relation. columns
 // answers whether a target relation has a column.
 struct TargetRelation
@@ -140,18 +140,17 @@ struct TargetRelation
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
                      const std::vector<TargetRelation> &targets, bool procedure, const Login &login);
 // Makes each target's pairs equal the source's on every relation either side holds a row on.
-Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets,
-                    const Login &login);
+Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets, const Login &login);
 
 // Grants a new name the source's pairs it lacks, on one relation or (relation empty) on all.
 // newName is the name as typed; storedName as the server keeps it.
-Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName,
-                   const QString &storedName, const QString &relation, const Login &login);
+Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName, const QString &storedName,
+                   const QString &relation, const Login &login);
 
 // Moves every pair of the old user to the new name, then revokes every row of the old user;
 // what the revokes take from others beyond that is granted again by the login.
-Plan rename(const Rows &rows, const QString &oldName, const QString &newName,
-            const QString &storedName, const Login &login);
+Plan rename(const Rows &rows, const QString &oldName, const QString &newName, const QString &storedName,
+            const Login &login);
 // Revokes every row the user holds.
 Plan remove(const Rows &rows, const QString &user, const Login &login);
 

@@ -30,8 +30,8 @@ void cascade(Rows &rows, const Row &lostBy)
     Rows removed;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row &r) {
-                                  const bool given = r.grantor == lostBy.user && sameObject(r, lostBy)
-                                                     && r.code == lostBy.code;
+                                  const bool given
+                                      = r.grantor == lostBy.user && sameObject(r, lostBy) && r.code == lostBy.code;
                                   if (given)
                                       removed.push_back(r);
                                   return given;
@@ -144,7 +144,6 @@ Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row 
     }
     return result;
 }
-
 
 } // namespace detail
 

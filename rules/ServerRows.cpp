@@ -63,8 +63,7 @@ platform::PreparedStatement *ServerRows::statement(const QString &key, const QSt
 QString ServerRows::onRelationSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
-           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
-           + rowCondition();
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition();
 }
 
 Rows ServerRows::onRelation(const QString &relation)
@@ -181,24 +180,25 @@ bool ServerRows::isRole(const QString &name)
 bool ServerRows::holdsAnything(const QString &name)
 {
     static const QString sql = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = ? AND ")
-                               + catalogue::catalogueCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
+                               + catalogue::catalogueCondition() + QStringLiteral(" AND ")
+                               + catalogue::notSystemRelation();
     return !statement(QStringLiteral("holdsAnything"), sql)->run({name}).rows.empty();
 }
 
 bool ServerRows::listsRelation(const QString &name)
 {
-    static const QString sql =
-        QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
-        + catalogue::catalogueCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
+    static const QString sql
+        = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
+          + catalogue::catalogueCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
     return !statement(QStringLiteral("listsRelation"), sql)->run({name}).rows.empty();
 }
 
 bool ServerRows::holdsWithoutGrantor(const QString &user, const QString &relation, bool procedure, QChar code)
 {
-    static const QString sql =
-        QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND P.RDB$USER = ? "
-                       "AND P.RDB$OBJECT_TYPE = ? AND P.RDB$PRIVILEGE = ? AND P.RDB$GRANTOR IS NULL AND ")
-        + catalogue::catalogueCondition();
+    static const QString sql
+        = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND P.RDB$USER = ? "
+                         "AND P.RDB$OBJECT_TYPE = ? AND P.RDB$PRIVILEGE = ? AND P.RDB$GRANTOR IS NULL AND ")
+          + catalogue::catalogueCondition();
     const int type = int(procedure ? catalogue::ObjectType::Procedure : catalogue::ObjectType::Relation);
     return !statement(QStringLiteral("holdsWithoutGrantor"), sql)
                 ->run({relation, user, QString::number(type), QString(code)})
@@ -207,7 +207,8 @@ bool ServerRows::holdsWithoutGrantor(const QString &user, const QString &relatio
 
 QStringList ServerRows::columnsOf(const QString &relation)
 {
-    static const QString sql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
+    static const QString sql
+        = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
     QStringList columns;
     for (const platform::Row &row : statement(QStringLiteral("columnsOf"), sql)->run({relation}).rows)
         columns << row[0];

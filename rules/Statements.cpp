@@ -66,8 +66,8 @@ QString grantSql(const Row &row, NameKind userKind)
 
 QString revokeSql(const Row &row, const Login &login)
 {
-    QString sql = QStringLiteral("REVOKE ") + objectSql(row) + QStringLiteral(" FROM ")
-                  + granteeSql(row, NameKind::Catalogue);
+    QString sql
+        = QStringLiteral("REVOKE ") + objectSql(row) + QStringLiteral(" FROM ") + granteeSql(row, NameKind::Catalogue);
     if (row.grantor != login.name)
         sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);
     return sql;
@@ -101,7 +101,8 @@ QString describeRows(const Rows &rows, int shown)
     QStringList parts;
     for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
         const Row &r = rows[size_t(i)];
-        parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ') + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+        parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
+                     + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
                      + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));

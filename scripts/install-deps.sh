@@ -9,6 +9,7 @@ packages=(
   firebird3.0-server   # the server binary for the tests' private server on loopback
   xvfb xauth fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream   # building and checking the Debian package
+  clang-format   # the layout check of the sources in CI
 )
 
 missing=()

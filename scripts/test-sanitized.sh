@@ -10,7 +10,7 @@ sanitizers="-fsanitize=address,undefined"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" > /dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DKELVARON_WERROR="${KELVARON_WERROR:-OFF}" > /dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Debian 12's leak checker aborts at exit while scanning thread-local storage unless use_tls=0.

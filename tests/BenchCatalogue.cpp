@@ -184,8 +184,7 @@ struct RawSql::Impl
         declared->release();
         IMessageMetadata *outMeta = statement->getOutputMetadata(&st);
         std::vector<unsigned char> row(outMeta->getMessageLength(&st));
-        IResultSet *cursor = statement->openCursor(&st, read, inMeta, in.empty() ? nullptr : in.data(),
-                                                   outMeta, 0);
+        IResultSet *cursor = statement->openCursor(&st, read, inMeta, in.empty() ? nullptr : in.data(), outMeta, 0);
         long rows = 0;
         while (cursor->fetchNext(&st, row.data()) == IStatus::RESULT_OK)
             ++rows;
@@ -199,8 +198,8 @@ struct RawSql::Impl
 
 RawSql::RawSql(const QString &database) : m_impl(std::make_unique<Impl>())
 {
-    static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_nowait};
+    static const unsigned char readTpb[]
+        = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
     try {
         IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&m_impl->st, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&m_impl->st, isc_dpb_user_name, "SYSDBA");
@@ -208,8 +207,7 @@ RawSql::RawSql(const QString &database) : m_impl(std::make_unique<Impl>())
         dpb->insertString(&m_impl->st, isc_dpb_lc_ctype, "UTF8");
         IProvider *provider = master()->getDispatcher();
         m_impl->attachment = provider->attachDatabase(&m_impl->st, database.toUtf8().constData(),
-                                                      dpb->getBufferLength(&m_impl->st),
-                                                      dpb->getBuffer(&m_impl->st));
+                                                      dpb->getBufferLength(&m_impl->st), dpb->getBuffer(&m_impl->st));
         provider->release();
         dpb->dispose();
         m_impl->read = m_impl->attachment->startTransaction(&m_impl->st, sizeof readTpb, readTpb);
@@ -253,9 +251,9 @@ double RawSql::timeFetch(const QString &sql, const QStringList &parameters, int 
     try {
         QStringList names;
         const QString serverText = platform::parseParameters(sql, &names);
-        IStatement *statement = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0,
-                                                            serverText.toUtf8().constData(), SQL_DIALECT_V6,
-                                                            IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement *statement
+            = m_impl->attachment->prepare(&m_impl->st, m_impl->read, 0, serverText.toUtf8().constData(), SQL_DIALECT_V6,
+                                          IStatement::PREPARE_PREFETCH_METADATA);
         if (warm)
             m_impl->fetchAll(statement, parameters);
         const double ms = millisecondsPer(times, [&] { m_fetched = m_impl->fetchAll(statement, parameters); });
@@ -273,8 +271,8 @@ double RawSql::statements(const QStringList &statements)
         timer.start();
         ITransaction *write = m_impl->attachment->startTransaction(&m_impl->st, 0, nullptr);
         for (const QString &sql : statements)
-            m_impl->attachment->execute(&m_impl->st, write, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
-                                        nullptr, nullptr, nullptr, nullptr);
+            m_impl->attachment->execute(&m_impl->st, write, 0, sql.toUtf8().constData(), SQL_DIALECT_V6, nullptr,
+                                        nullptr, nullptr, nullptr);
         write->commit(&m_impl->st);
         return timer.nsecsElapsed() / 1e6;
     } catch (const FbException &e) {
@@ -369,8 +367,8 @@ void Table::print(const QString &title) const
         const QString limit = r.limit > 0 ? QString::number(r.limit, 'f', 2) : QString();
         const bool within = r.ratio > 0 ? r.ratio * r.raw <= r.limit : r.program <= r.limit;
         const QString met = r.limit > 0 ? (within ? QStringLiteral("yes") : QStringLiteral("no")) : QString();
-        std::printf("| %s | %.2f | %s | %s | %s | %s | %s |\n", qPrintable(r.operation), r.program,
-                    qPrintable(raw), qPrintable(ratio), qPrintable(limit), qPrintable(met), qPrintable(r.rawWhat));
+        std::printf("| %s | %.2f | %s | %s | %s | %s | %s |\n", qPrintable(r.operation), r.program, qPrintable(raw),
+                    qPrintable(ratio), qPrintable(limit), qPrintable(met), qPrintable(r.rawWhat));
     }
     for (const QString &n : m_notes)
         std::printf("\n%s\n", qPrintable(n));

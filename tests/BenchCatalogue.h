@@ -89,10 +89,10 @@ struct Result
 {
     QString operation;
     double program = 0;
-    double raw = 0;     // 0: no raw figure
-    QString rawWhat;    // what the raw figure covers
-    double limit = 0;   // the target in ms, 0: none
-    double ratio = 0;   // 0: program / raw
+    double raw = 0; // 0: no raw figure
+    QString rawWhat; // what the raw figure covers
+    double limit = 0; // the target in ms, 0: none
+    double ratio = 0; // 0: program / raw
 };
 
 class Table
@@ -101,8 +101,8 @@ public:
     // limit: the target this operation is held to, in ms (0: none).
     // ratio: given when it is not program / raw; the target is then met when it is at most
     // limit / raw.
-    void add(const QString &operation, double program, double raw, const QString &rawWhat,
-             double limit = 0, double ratio = 0);
+    void add(const QString &operation, double program, double raw, const QString &rawWhat, double limit = 0,
+             double ratio = 0);
     void note(const QString &line) { m_notes << line; }
     void print(const QString &title) const;
     const std::vector<Result> &results() const { return m_results; }

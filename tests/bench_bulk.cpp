@@ -42,8 +42,8 @@ struct Read
     QStringList parameters;
 };
 
-const QString proceduresSql =
-    QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL ORDER BY RDB$PROCEDURE_NAME");
+const QString proceduresSql = QStringLiteral(
+    "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL ORDER BY RDB$PROCEDURE_NAME");
 const QString isRoleSql = QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = ?");
 const QString columnsSql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
 
@@ -143,10 +143,11 @@ int main(int argc, char *argv[])
     raw.statements(forms.statements);
     // The program keeps its statements prepared from their first use; so does the raw client,
     // each prepared here once, untimed, so that no timed read follows its own preparation.
-    for (const QString &sql : {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(),
-                               plans::ServerRows::onRelationsSql(), plans::ServerRows::onRelationsOfUsersSql(), columnsSql,
-                               isRoleSql, proceduresSql, text(catalogue::userListSql()), text(catalogue::relationListSql()),
-                               text(catalogue::privilegesOfUserSql()), text(catalogue::privilegesOnRelationSql())}) {
+    for (const QString &sql :
+         {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(),
+          plans::ServerRows::onRelationsSql(), plans::ServerRows::onRelationsOfUsersSql(), columnsSql, isRoleSql,
+          proceduresSql, text(catalogue::userListSql()), text(catalogue::relationListSql()),
+          text(catalogue::privilegesOfUserSql()), text(catalogue::privilegesOnRelationSql())}) {
         QStringList names;
         const int bound = int(platform::parseParameters(sql, &names).count(QLatin1Char('?')));
         raw.run(sql, QStringList(bound, QStringLiteral("U00001")));
@@ -195,7 +196,8 @@ int main(int argc, char *argv[])
                 // Filling the dialog: its names walked from the list on screen, beside reading them.
                 const bool users = operation.contains(QStringLiteral("users"));
                 fillings.push_back(dialogShownAt);
-                namesRead.push_back(raw.selectOnce(text(users ? catalogue::userListSql() : catalogue::relationListSql())));
+                namesRead.push_back(
+                    raw.selectOnce(text(users ? catalogue::userListSql() : catalogue::relationListSql())));
             }
             // The raw client reads what the plan read, on its copy as it was before the command,
             // then sends the same statements in one transaction, then re-reads the display. Its
@@ -217,13 +219,14 @@ int main(int argc, char *argv[])
             raws.push_back(rawMs);
             counts << forms.statements.size();
             if (!forms.ui.boxes.isEmpty())
-                std::printf("%s: %s\n", qPrintable(operation), qPrintable(forms.ui.texts().join(QStringLiteral(" / "))));
+                std::printf("%s: %s\n", qPrintable(operation),
+                            qPrintable(forms.ui.texts().join(QStringLiteral(" / "))));
         }
         const QString mode = byUser ? QStringLiteral(", By User") : QStringLiteral(", By Relation");
         if (!fillings.empty()) {
             const double names = median(namesRead);
-            table.add(QStringLiteral("filling the copy dialog (") + operation + QLatin1Char(')') + mode, median(fillings),
-                      names, QStringLiteral("reading its names"), 1.5 * names);
+            table.add(QStringLiteral("filling the copy dialog (") + operation + QLatin1Char(')') + mode,
+                      median(fillings), names, QStringLiteral("reading its names"), 1.5 * names);
         }
         std::sort(counts.begin(), counts.end());
         const QString statements = counts.front() == counts.back()
@@ -244,10 +247,11 @@ int main(int argc, char *argv[])
     testing::Check check(programDb);
     // Relations the user holds rights on, and users who hold rights there too.
     auto heldBy = [&](const QString &user) {
-        return check.rows(QStringLiteral("SELECT FIRST 30 TRIM(RDB$RELATION_NAME) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
-                                         "'%1' AND RDB$OBJECT_TYPE = 0 AND RDB$RELATION_NAME STARTING WITH 'T' GROUP BY 1 "
-                                         "ORDER BY 1")
-                              .arg(user));
+        return check.rows(
+            QStringLiteral("SELECT FIRST 30 TRIM(RDB$RELATION_NAME) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
+                           "'%1' AND RDB$OBJECT_TYPE = 0 AND RDB$RELATION_NAME STARTING WITH 'T' GROUP BY 1 "
+                           "ORDER BY 1")
+                .arg(user));
     };
     auto holders = [&](const QString &relation, const QString &except) {
         return check.rows(QStringLiteral("SELECT FIRST 5 DISTINCT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES WHERE "
@@ -270,122 +274,135 @@ int main(int argc, char *argv[])
 
         // Each run copies from another relation of the user: some targets hold rights there,
         // some do not.
-        measure(QStringLiteral("copy to 5 users"), byUser, copies,
+        measure(
+            QStringLiteral("copy to 5 users"), byUser, copies,
+            [&](int time) {
+                const QString from = held.value(time);
+                const QStringList targets
+                    = holders(from, user).mid(0, 3) + numbered(QStringLiteral("U"), base + 20 + 2 * time, 2);
+                const auto [master, detail] = at(user, from);
+                return Run{master,
+                           detail,
+                           [&forms, targets] {
+                               chooseInCopyDialog(forms, targets);
+                               KelvaronForm->UserCopyItem->trigger();
+                           },
+                           {onRelation(from)}};
+            },
+            false, false);
+        measure(
+            QStringLiteral("copy to 5 relations"), byUser, copies,
+            [&](int time) {
+                const QString from = held.value(time);
+                QStringList rest = held;
+                rest.removeAll(from);
+                const QStringList targets = rest.mid((3 * time) % std::max(1, int(rest.size()) - 3), 3)
+                                            + numbered(QStringLiteral("T"), base + 900 + 2 * time, 2);
+                const auto [master, detail] = at(user, from);
+                // The targets' columns are read only for an UPDATE limited to columns.
+                const bool limited = !check
+                                          .rows(QStringLiteral("SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
+                                                               "'%1' AND RDB$RELATION_NAME = '%2' AND RDB$PRIVILEGE "
+                                                               "= 'U' AND RDB$FIELD_NAME IS NOT NULL")
+                                                    .arg(user, from))
+                                          .isEmpty();
+                std::vector<Read> reads{
+                    {plans::ServerRows::onRelationsSql(), plans::ServerRows::filled(QStringList{from} + targets)}};
+                for (const QString &t : targets) {
+                    if (limited)
+                        reads.push_back({columnsSql, {t}});
+                }
+                return Run{master, detail,
+                           [&forms, targets] {
+                               chooseInCopyDialog(forms, targets);
+                               KelvaronForm->TableCopyItem->trigger();
+                           },
+                           reads};
+            },
+            false, false);
+        if (byUser) {
+            // Each run copies to five users no earlier run touched.
+            measure(
+                QStringLiteral("copy ALL to 5 users"), byUser, copies,
                 [&](int time) {
-                    const QString from = held.value(time);
-                    const QStringList targets =
-                        holders(from, user).mid(0, 3) + numbered(QStringLiteral("U"), base + 20 + 2 * time, 2);
-                    const auto [master, detail] = at(user, from);
-                    return Run{master, detail,
+                    const QStringList targets = numbered(QStringLiteral("U"), base + 100 + 5 * time, 5);
+                    const std::vector<Read> reads{{plans::ServerRows::onRelationsOfUsersSql(),
+                                                   plans::ServerRows::filled(QStringList{user} + targets)}};
+                    return Run{user, relation,
                                [&forms, targets] {
                                    chooseInCopyDialog(forms, targets);
-                                   KelvaronForm->UserCopyItem->trigger();
-                               },
-                               {onRelation(from)}};
-                },
-                false, false);
-        measure(QStringLiteral("copy to 5 relations"), byUser, copies,
-                [&](int time) {
-                    const QString from = held.value(time);
-                    QStringList rest = held;
-                    rest.removeAll(from);
-                    const QStringList targets = rest.mid((3 * time) % std::max(1, int(rest.size()) - 3), 3)
-                                                + numbered(QStringLiteral("T"), base + 900 + 2 * time, 2);
-                    const auto [master, detail] = at(user, from);
-                    // The targets' columns are read only for an UPDATE limited to columns.
-                    const bool limited = !check.rows(QStringLiteral("SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
-                                                                     "'%1' AND RDB$RELATION_NAME = '%2' AND RDB$PRIVILEGE "
-                                                                     "= 'U' AND RDB$FIELD_NAME IS NOT NULL")
-                                                          .arg(user, from))
-                                               .isEmpty();
-                    std::vector<Read> reads{{plans::ServerRows::onRelationsSql(),
-                                             plans::ServerRows::filled(QStringList{from} + targets)}};
-                    for (const QString &t : targets) {
-                        if (limited)
-                            reads.push_back({columnsSql, {t}});
-                    }
-                    return Run{master, detail,
-                               [&forms, targets] {
-                                   chooseInCopyDialog(forms, targets);
-                                   KelvaronForm->TableCopyItem->trigger();
+                                   KelvaronForm->AllCopyItem->trigger();
                                },
                                reads};
                 },
                 false, false);
-        if (byUser) {
-            // Each run copies to five users no earlier run touched.
-            measure(QStringLiteral("copy ALL to 5 users"), byUser, copies,
-                    [&](int time) {
-                        const QStringList targets = numbered(QStringLiteral("U"), base + 100 + 5 * time, 5);
-                        const std::vector<Read> reads{{plans::ServerRows::onRelationsOfUsersSql(),
-                                                       plans::ServerRows::filled(QStringList{user} + targets)}};
-                        return Run{user, relation,
-                                   [&forms, targets] {
-                                       chooseInCopyDialog(forms, targets);
-                                       KelvaronForm->AllCopyItem->trigger();
-                                   },
-                                   reads};
-                    },
-                    false, false);
         }
         forms.ui.onModal = nullptr;
         // Each run on another relation of the user, with a new name of its own.
-        measure(QStringLiteral("copy to a new user"), byUser, others,
-                [&](int time) {
-                    const QString from = held.value(time);
-                    const QString newOne = QStringLiteral("NEWONE%1").arg(++fresh);
-                    const auto [master, detail] = at(user, from);
-                    return Run{master, detail,
-                               [&forms, newOne] {
-                                   forms.ui.inputs << newOne;
-                                   KelvaronForm->CopyNewItem->trigger();
-                               },
-                               {{isRoleSql, {newOne}}, onRelation(from)}};
-                },
-                true, false);
-        measure(QStringLiteral("copy ALL to a new user"), byUser, others,
-                [&](int time) {
-                    const QString newAll = QStringLiteral("NEWALL%1").arg(++fresh);
-                    const auto [master, detail] = at(user, held.value(time));
-                    return Run{master, detail,
-                               [&forms, newAll] {
-                                   forms.ui.inputs << newAll;
-                                   KelvaronForm->CopyNewAllItem->trigger();
-                               },
-                               {{isRoleSql, {newAll}}, onRelationsOf(user)}};
-                },
-                true, false);
+        measure(
+            QStringLiteral("copy to a new user"), byUser, others,
+            [&](int time) {
+                const QString from = held.value(time);
+                const QString newOne = QStringLiteral("NEWONE%1").arg(++fresh);
+                const auto [master, detail] = at(user, from);
+                return Run{master,
+                           detail,
+                           [&forms, newOne] {
+                               forms.ui.inputs << newOne;
+                               KelvaronForm->CopyNewItem->trigger();
+                           },
+                           {{isRoleSql, {newOne}}, onRelation(from)}};
+            },
+            true, false);
+        measure(
+            QStringLiteral("copy ALL to a new user"), byUser, others,
+            [&](int time) {
+                const QString newAll = QStringLiteral("NEWALL%1").arg(++fresh);
+                const auto [master, detail] = at(user, held.value(time));
+                return Run{master,
+                           detail,
+                           [&forms, newAll] {
+                               forms.ui.inputs << newAll;
+                               KelvaronForm->CopyNewAllItem->trigger();
+                           },
+                           {{isRoleSql, {newAll}}, onRelationsOf(user)}};
+            },
+            true, false);
         // Rename and remove take a user who holds rights on another relation of the user's.
-        measure(QStringLiteral("rename"), byUser, others,
-                [&](int time) {
-                    const QString on = held.value(time);
-                    const QString renamed = QStringLiteral("RENAMED%1").arg(++fresh);
-                    const QString old =
-                        holders(on, user).value(3, numbered(QStringLiteral("U"), base + 40 + 2 * time, 1).front());
-                    const auto [master, detail] = at(old, on);
-                    return Run{master, detail,
-                               [&forms, renamed] {
-                                   forms.ui.inputs << renamed;
-                                   forms.ui.answers = {QMessageBox::Yes};
-                                   KelvaronForm->RenameItem->trigger();
-                               },
-                               {{isRoleSql, {renamed}}, onRelationsOf(old)}};
-                },
-                true, false);
-        measure(QStringLiteral("remove"), byUser, others,
-                [&](int time) {
-                    const QString on = held.value(time);
-                    const QString removed =
-                        holders(on, user).value(4, numbered(QStringLiteral("U"), base + 41 + 2 * time, 1).front());
-                    const auto [master, detail] = at(removed, on);
-                    return Run{master, detail,
-                               [&forms] {
-                                   forms.ui.answers = {QMessageBox::Yes, QMessageBox::Yes};
-                                   KelvaronForm->RemoveItem->trigger();
-                               },
-                               {onRelationsOf(removed)}};
-                },
-                false, true);
+        measure(
+            QStringLiteral("rename"), byUser, others,
+            [&](int time) {
+                const QString on = held.value(time);
+                const QString renamed = QStringLiteral("RENAMED%1").arg(++fresh);
+                const QString old
+                    = holders(on, user).value(3, numbered(QStringLiteral("U"), base + 40 + 2 * time, 1).front());
+                const auto [master, detail] = at(old, on);
+                return Run{master,
+                           detail,
+                           [&forms, renamed] {
+                               forms.ui.inputs << renamed;
+                               forms.ui.answers = {QMessageBox::Yes};
+                               KelvaronForm->RenameItem->trigger();
+                           },
+                           {{isRoleSql, {renamed}}, onRelationsOf(old)}};
+            },
+            true, false);
+        measure(
+            QStringLiteral("remove"), byUser, others,
+            [&](int time) {
+                const QString on = held.value(time);
+                const QString removed
+                    = holders(on, user).value(4, numbered(QStringLiteral("U"), base + 41 + 2 * time, 1).front());
+                const auto [master, detail] = at(removed, on);
+                return Run{master,
+                           detail,
+                           [&forms] {
+                               forms.ui.answers = {QMessageBox::Yes, QMessageBox::Yes};
+                               KelvaronForm->RemoveItem->trigger();
+                           },
+                           {onRelationsOf(removed)}};
+            },
+            false, true);
     }
     table.print(QStringLiteral("Bulk commands on %1 relations; the raw cost covers the rows the plan reads, the "
                                "statements in one transaction with its commit, and one re-read of the display")

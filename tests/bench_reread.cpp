@@ -18,10 +18,10 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -55,7 +55,8 @@ QString serverFlags(const QString &db)
     testing::Check check(db);
     QString out;
     for (QChar code : QStringLiteral("SUIDX"))
-        out += check.holds(testing::current(KelvaronForm->userSet()), testing::current(KelvaronForm->relationSet()), code)
+        out += check.holds(testing::current(KelvaronForm->userSet()), testing::current(KelvaronForm->relationSet()),
+                           code)
                    ? code
                    : QLatin1Char('-');
     return out;
@@ -75,10 +76,10 @@ double holdKey(QWidget *grid, double seconds, int rate, int *moves)
     qint64 lastPost = 0;
     while (posted < total) {
         while (posted < total && clock.nsecsElapsed() >= posted * period) {
-            QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier,
-                                                            QString(), true));
-            QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier,
-                                                            QString(), true));
+            QCoreApplication::postEvent(grid,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true));
+            QCoreApplication::postEvent(
+                grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true));
             lastPost = clock.nsecsElapsed();
             ++posted;
         }
@@ -109,12 +110,12 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
 
     bench::Table table;
     // ratio: the median of the ratios of turns timed side by side, when there were turns.
-    auto add = [&](const QString &op, double program, double rawCost, const QString &what, double limit,
-                   double ratio = 0) {
-        table.add(op, program, rawCost, what, limit, ratio);
-        if (rawCost > 0)
-            ratios[op][relations] = ratio > 0 ? ratio : program / rawCost;
-    };
+    auto add
+        = [&](const QString &op, double program, double rawCost, const QString &what, double limit, double ratio = 0) {
+              table.add(op, program, rawCost, what, limit, ratio);
+              if (rawCost > 0)
+                  ratios[op][relations] = ratio > 0 ? ratio : program / rawCost;
+          };
 
     Window window(db);
     TKelvaronForm *form = window.form();
@@ -133,7 +134,8 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                        + raw.select(text(catalogue::privilegesOfUserSql()), {first}, 1);
             });
         add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
-            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw, connect.ratio);
+            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw,
+            connect.ratio);
     }
     // A step is timed from the key until the window is idle again, its painting included; a
     // repaint alone is every control of the window painted through the same path (the grids'
@@ -187,16 +189,16 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             },
             [&] {
                 return rawLists()
-                       + raw.select(text(byRelation ? catalogue::privilegesOnRelationSql()
-                                                    : catalogue::privilegesOfUserSql()),
-                                    {testing::current(form->MasterQuery)}, 1);
+                       + raw.select(
+                           text(byRelation ? catalogue::privilegesOnRelationSql() : catalogue::privilegesOfUserSql()),
+                           {testing::current(form->MasterQuery)}, 1);
             });
         add(QStringLiteral("view switch to ") + mode, switching.program, switching.raw,
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw, switching.ratio);
         // Ordinary names: the owner and PUBLIC hold rights on every relation.
         testing::moveTo(form->MasterQuery, byRelation ? QStringLiteral("T00010") : QStringLiteral("U00010"));
-        const bench::Beside stepped =
-            moves(!byRelation, 30, [&](int) { QTest::keyClick(form->MasterGrid, Qt::Key_Down); });
+        const bench::Beside stepped
+            = moves(!byRelation, 30, [&](int) { QTest::keyClick(form->MasterGrid, Qt::Key_Down); });
         add(QStringLiteral("step in the left list, ") + mode, stepped.program, stepped.raw,
             QStringLiteral("the new name's privilege rows"), 3 * stepped.raw + repaint);
         table.add(QStringLiteral("step in the right list, ") + mode, step(form->DetailGrid, 30), 0,
@@ -204,9 +206,8 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         // Type-to-jump between two letters, so that each key moves.
         const QChar a = byRelation ? QLatin1Char('T') : QLatin1Char('P');
         const QChar b = byRelation ? QLatin1Char('V') : QLatin1Char('U');
-        const bench::Beside jumped = moves(!byRelation, 10, [&](int i) {
-            QTest::keyClick(form->MasterGrid, Qt::Key((i % 2 ? b : a).unicode()));
-        });
+        const bench::Beside jumped = moves(
+            !byRelation, 10, [&](int i) { QTest::keyClick(form->MasterGrid, Qt::Key((i % 2 ? b : a).unicode())); });
         add(QStringLiteral("type-to-jump, ") + mode, jumped.program, jumped.raw,
             QStringLiteral("the new name's privilege rows"), 3 * jumped.raw + repaint);
     }
@@ -254,9 +255,10 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             testing::Check check(db);
             for (int i = 2; i < 100 && other.isEmpty(); ++i) {
                 const QString candidate = QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0'));
-                if (check.rows(QStringLiteral("SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' AND "
-                                              "RDB$RELATION_NAME = '%2'")
-                                   .arg(candidate, relation))
+                if (check
+                        .rows(QStringLiteral("SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' AND "
+                                             "RDB$RELATION_NAME = '%2'")
+                                  .arg(candidate, relation))
                         .isEmpty())
                     other = candidate;
             }
@@ -289,9 +291,10 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         const bench::Beside toggle = bench::timeBeside(
             10, [&] { return command(Qt::Key_S); },
             [&] {
-                return rawCommand(QString::fromLatin1(turn++ % 2 ? "REVOKE SELECT ON %1 FROM %2" : "GRANT SELECT ON %1 TO %2")
-                                      .arg(relation, other),
-                                  true);
+                return rawCommand(
+                    QString::fromLatin1(turn++ % 2 ? "REVOKE SELECT ON %1 FROM %2" : "GRANT SELECT ON %1 TO %2")
+                        .arg(relation, other),
+                    true);
             });
         const bench::Beside grantRevoke = bench::timeBeside(
             10, [&] { return command(Qt::Key_G) + command(Qt::Key_R); },

@@ -42,8 +42,8 @@ void shoot(const QString &name, const QList<QWidget *> &windows)
     QRect area;
     for (QWidget *w : windows)
         area |= w->frameGeometry();
-    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
-                                                                         area.width(), area.height());
+    const QPixmap picture
+        = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     const QString file = QDir(g_out).filePath(name);
     if (picture.isNull() || !picture.save(file, "PNG")) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));

@@ -26,8 +26,8 @@ QString accessibleName(QObject *object)
 QStringList buttonNames(platform::Navigator *navigator)
 {
     QStringList names;
-    for (auto b : {platform::Navigator::First, platform::Navigator::Prior,
-                   platform::Navigator::Next, platform::Navigator::Last})
+    for (auto b :
+         {platform::Navigator::First, platform::Navigator::Prior, platform::Navigator::Next, platform::Navigator::Last})
         names << accessibleName(navigator->button(b));
     return names;
 }
@@ -97,8 +97,7 @@ void TestAccessibility::namesBeforeConnecting()
     TKelvaronForm *f = KelvaronForm;
     QCOMPARE(accessibleName(f->MasterGrid), QStringLiteral("Users list"));
     QCOMPARE(accessibleName(f->DetailGrid), QStringLiteral("Relations list"));
-    QCOMPARE(buttonNames(f->MasterNavigator),
-             QStringList({"First user", "Prior user", "Next user", "Last user"}));
+    QCOMPARE(buttonNames(f->MasterNavigator), QStringList({"First user", "Prior user", "Next user", "Last user"}));
     QCOMPARE(buttonNames(f->DetailNavigator),
              QStringList({"First relation", "Prior relation", "Next relation", "Last relation"}));
     QCOMPARE(accessibleName(f->AboutButton), f->AboutButton->toolTip());
@@ -112,8 +111,10 @@ void TestAccessibility::namesFollowCaptions_data()
     QTest::addColumn<bool>("byRelation");
     QTest::addColumn<QString>("master");
     QTest::addColumn<QString>("detail");
-    QTest::newRow("by user") << false << "user" << "relation";
-    QTest::newRow("by relation") << true << "relation" << "user";
+    QTest::newRow("by user") << false << "user"
+                             << "relation";
+    QTest::newRow("by relation") << true << "relation"
+                                 << "user";
 }
 
 void TestAccessibility::namesFollowCaptions()
@@ -149,22 +150,28 @@ void TestAccessibility::flagCells_data()
     QTest::addColumn<QString>("master");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("relation of a user")
-        << false << "FRED" << "CUSTOMER"
-        << QStringList{"CUSTOMER", "SELECT granted", "UPDATE not granted", "INSERT not granted",
-                       "DELETE granted", "EXECUTE not granted"};
-    QTest::newRow("procedure of a user")
-        << false << "FRED" << "GET_ONE"
-        << QStringList{"GET_ONE", "SELECT not granted", "UPDATE not granted", "INSERT not granted",
-                       "DELETE not granted", "EXECUTE granted"};
-    QTest::newRow("user of a relation")
-        << true << "ORDERS" << "ALICE"
-        << QStringList{"ALICE", "SELECT granted", "UPDATE granted", "INSERT granted",
-                       "DELETE granted", "EXECUTE not granted"};
-    QTest::newRow("lower-case user of a relation")
-        << true << "PARTS" << "fred"
-        << QStringList{"fred", "SELECT granted", "UPDATE not granted", "INSERT not granted",
-                       "DELETE not granted", "EXECUTE not granted"};
+    QTest::newRow("relation of a user") << false << "FRED"
+                                        << "CUSTOMER"
+                                        << QStringList{"CUSTOMER",           "SELECT granted", "UPDATE not granted",
+                                                       "INSERT not granted", "DELETE granted", "EXECUTE not granted"};
+    QTest::newRow("procedure of a user") << false << "FRED"
+                                         << "GET_ONE" << QStringList{"GET_ONE",
+                                                                     "SELECT not granted",
+                                                                     "UPDATE not granted",
+                                                                     "INSERT not granted",
+                                                                     "DELETE not granted",
+                                                                     "EXECUTE granted"};
+    QTest::newRow("user of a relation") << true << "ORDERS"
+                                        << "ALICE"
+                                        << QStringList{"ALICE",          "SELECT granted", "UPDATE granted",
+                                                       "INSERT granted", "DELETE granted", "EXECUTE not granted"};
+    QTest::newRow("lower-case user of a relation") << true << "PARTS"
+                                                   << "fred" << QStringList{"fred",
+                                                                            "SELECT granted",
+                                                                            "UPDATE not granted",
+                                                                            "INSERT not granted",
+                                                                            "DELETE not granted",
+                                                                            "EXECUTE not granted"};
 }
 
 void TestAccessibility::flagCells()

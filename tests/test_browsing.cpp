@@ -38,8 +38,6 @@ QString detailName()
     return KelvaronForm->DetailQuery->field(0)->asString();
 }
 
-
-
 // A listener on loopback that takes connections (the system completes them) and never says a
 // word.
 class SilentListener
@@ -52,8 +50,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_fd, 8) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            || ::listen(m_fd, 8) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             qFatal("cannot listen on loopback");
         m_port = ntohs(address.sin_port);
     }
@@ -521,12 +518,14 @@ void TestBrowsing::gridMovesDatasetOnce()
 void TestBrowsing::isProcedureFollowsTheRelation()
 {
     connectWindow();
-    for (const auto &[relation, procedure] : {std::pair{"CUSTOMER", false}, {"GET_ONE", true}, {"V_ORDERS", false}, {"ADD_ONE", true}}) {
+    for (const auto &[relation, procedure] :
+         {std::pair{"CUSTOMER", false}, {"GET_ONE", true}, {"V_ORDERS", false}, {"ADD_ONE", true}}) {
         moveTo(KelvaronForm->DetailQuery, QLatin1String(relation));
         QCOMPARE(KelvaronForm->isProcedure(), procedure);
     }
     KelvaronForm->ByTableRadio->click();
-    for (const auto &[relation, procedure] : {std::pair{"GET_ONE", true}, {"CUSTOMER", false}, {"ADD_ONE", true}, {"PARTS", false}}) {
+    for (const auto &[relation, procedure] :
+         {std::pair{"GET_ONE", true}, {"CUSTOMER", false}, {"ADD_ONE", true}, {"PARTS", false}}) {
         moveTo(KelvaronForm->MasterQuery, QLatin1String(relation));
         QCOMPARE(KelvaronForm->isProcedure(), procedure);
         // Moving the user list changes nothing about it.
@@ -537,7 +536,7 @@ void TestBrowsing::isProcedureFollowsTheRelation()
 
 void TestBrowsing::procedureKnowledgeFollowsTheCatalogue_data()
 {
-    QTest::addColumn<QStringList>("made");  // with the database
+    QTest::addColumn<QStringList>("made"); // with the database
     QTest::addColumn<QStringList>("later"); // by another attachment, after connecting
     QTest::addColumn<QString>("relation");
     QTest::addColumn<int>("key");
@@ -547,8 +546,7 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue_data()
         << QStringList{"CREATE PACKAGE PKG AS BEGIN PROCEDURE PARTS; END",
                        "CREATE PACKAGE BODY PKG AS BEGIN PROCEDURE PARTS AS BEGIN END END",
                        "GRANT EXECUTE ON PACKAGE PKG TO ALICE"}
-        << QStringList{} << "PARTS" << int(Qt::Key_S) << "GRANT SELECT ON PARTS TO ALICE"
-        << QStringList{"ADD_ONE"};
+        << QStringList{} << "PARTS" << int(Qt::Key_S) << "GRANT SELECT ON PARTS TO ALICE" << QStringList{"ADD_ONE"};
     QTest::newRow("a procedure made after connecting")
         << QStringList{}
         << QStringList{"CREATE PROCEDURE NEW_ONE AS BEGIN END", "GRANT EXECUTE ON PROCEDURE NEW_ONE TO ALICE"}
@@ -625,8 +623,9 @@ void TestBrowsing::lostConnection()
         KelvaronForm->ByTableRadio->click();
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("The connection to TEST was lost: connection shutdown")),
-             qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY2(
+        m_forms->ui.boxes[0].text.startsWith(QStringLiteral("The connection to TEST was lost: connection shutdown")),
+        qPrintable(m_forms->ui.boxes[0].text));
     verifyNotConnected();
 
     // Nothing more is said: the shortcuts pass on, as without a connection.

@@ -18,8 +18,6 @@ using testing::moveTo;
 
 namespace {
 
-
-
 // What the copy dialog showed, and the answer the test gave it.
 struct CopyDialog
 {
@@ -122,8 +120,8 @@ QMap<QString, QStringList> TestBulk::everyonesPrivileges()
 {
     testing::Check check(m_db);
     QMap<QString, QStringList> all;
-    for (const QString &user : check.rows(QStringLiteral(
-             "SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE IN (8, 13)")))
+    for (const QString &user :
+         check.rows(QStringLiteral("SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE IN (8, 13)")))
         all[user] = check.privileges(user);
     return all;
 }
@@ -172,9 +170,9 @@ void TestBulk::userCopyToThreeUsers()
     QCOMPARE(seen.candidates, QStringList({"EARLY", "FRED", "PUBLIC", "SYSDBA", "fred"}));
     QVERIFY(!seen.okEnabledAtShow);
     // Only what differs is sent: FRED already holds SELECT and loses DELETE; the others gain SELECT.
-    QCOMPARE(m_forms->statements, QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED",
-                                               "GRANT SELECT ON CUSTOMER TO PUBLIC",
-                                               "GRANT SELECT ON CUSTOMER TO \"fred\""}));
+    QCOMPARE(m_forms->statements,
+             QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED", "GRANT SELECT ON CUSTOMER TO PUBLIC",
+                          "GRANT SELECT ON CUSTOMER TO \"fred\""}));
     QVERIFY(m_forms->ui.boxes.isEmpty());
     testing::Check check(m_db);
     for (const char *user : {"FRED", "PUBLIC", "fred"}) {
@@ -315,8 +313,14 @@ void TestBulk::addNewUser_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("landsOn");
-    QTest::newRow("table, existing namesake") << "CUSTOMER" << "fred" << "GRANT SELECT ON CUSTOMER TO FRED" << "FRED";
-    QTest::newRow("procedure") << "GET_ONE" << "newbie" << "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE" << "NEWBIE";
+    QTest::newRow("table, existing namesake") << "CUSTOMER"
+                                              << "fred"
+                                              << "GRANT SELECT ON CUSTOMER TO FRED"
+                                              << "FRED";
+    QTest::newRow("procedure") << "GET_ONE"
+                               << "newbie"
+                               << "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE"
+                               << "NEWBIE";
 }
 
 void TestBulk::addNewUser()
@@ -360,15 +364,23 @@ void TestBulk::typedNamesAreChecked_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown"); // part of the message
-    QTest::newRow("blank") << "NEW USER" << "NEW USER";
-    QTest::newRow("injection") << "X; DROP TABLE CUSTOMER" << "X; DROP TABLE CUSTOMER";
-    QTest::newRow("quote") << "X\" OR \"Y" << "X\" OR \"Y";
-    QTest::newRow("comment") << "X--" << "X--";
-    QTest::newRow("reserved") << "select" << "select";
+    QTest::newRow("blank") << "NEW USER"
+                           << "NEW USER";
+    QTest::newRow("injection") << "X; DROP TABLE CUSTOMER"
+                               << "X; DROP TABLE CUSTOMER";
+    QTest::newRow("quote") << "X\" OR \"Y"
+                           << "X\" OR \"Y";
+    QTest::newRow("comment") << "X--"
+                             << "X--";
+    QTest::newRow("reserved") << "select"
+                              << "select";
     QTest::newRow("too long") << QString(32, QLatin1Char('N')) << QString(32, QLatin1Char('N'));
-    QTest::newRow("PUBLIC") << "PUBLIC" << "PUBLIC means every user and cannot be a new user name.";
-    QTest::newRow("public") << "public" << "PUBLIC means every user and cannot be a new user name.";
-    QTest::newRow("a role") << "Manager" << "\"MANAGER\" is a role, not a user.";
+    QTest::newRow("PUBLIC") << "PUBLIC"
+                            << "PUBLIC means every user and cannot be a new user name.";
+    QTest::newRow("public") << "public"
+                            << "PUBLIC means every user and cannot be a new user name.";
+    QTest::newRow("a role") << "Manager"
+                            << "\"MANAGER\" is a role, not a user.";
 }
 
 void TestBulk::typedNamesAreChecked()
@@ -463,9 +475,9 @@ void TestBulk::copyNewAll()
     QCOMPARE(m_forms->ui.inputBoxes.last(),
              qMakePair(QStringLiteral("Copy ALL Privileges To New User"), QStringLiteral("New User Name")));
     QVERIFY(m_forms->ui.boxes.isEmpty());
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO NEWBIE", "GRANT DELETE ON CUSTOMER TO NEWBIE",
-                                               "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE",
-                                               "GRANT SELECT ON V_ORDERS TO NEWBIE"}));
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON CUSTOMER TO NEWBIE", "GRANT DELETE ON CUSTOMER TO NEWBIE",
+                          "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE", "GRANT SELECT ON V_ORDERS TO NEWBIE"}));
     testing::Check check(m_db);
     QCOMPARE(check.privileges(QStringLiteral("NEWBIE")), check.privileges(QStringLiteral("FRED")));
     QCOMPARE(current(KelvaronForm->relationSet()), QStringLiteral("PARTS"));
@@ -480,7 +492,8 @@ void TestBulk::renameByUser()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     m_forms->ui.inputs << QStringLiteral("BARNEY");
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->ui.inputBoxes.last(), qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
+    QCOMPARE(m_forms->ui.inputBoxes.last(),
+             qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
     QCOMPARE(m_forms->statements,
              QStringList({"GRANT SELECT ON CUSTOMER TO BARNEY", "GRANT DELETE ON CUSTOMER TO BARNEY",
                           "REVOKE ALL ON CUSTOMER FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO BARNEY",
@@ -556,8 +569,9 @@ void TestBulk::refusedStatementChangesNothing()
     // First the question about WORKER's SELECT on PARTS, which SYSDBA granted: it stays.
     m_forms->ui.answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
-                                               "GRANT SELECT ON PARTS TO HELPER"}));
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
+                          "GRANT SELECT ON PARTS TO HELPER"}));
     QCOMPARE(m_forms->ui.boxes.size(), 2);
     QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
@@ -579,9 +593,9 @@ void TestBulk::removeUser()
     QCOMPARE(m_forms->ui.boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
     QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     // One revoke per relation FRED holds something on; nothing where he holds nothing.
-    QCOMPARE(m_forms->statements, QStringList({"REVOKE ALL ON CUSTOMER FROM FRED",
-                                               "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
-                                               "REVOKE ALL ON V_ORDERS FROM FRED"}));
+    QCOMPARE(m_forms->statements,
+             QStringList({"REVOKE ALL ON CUSTOMER FROM FRED", "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
+                          "REVOKE ALL ON V_ORDERS FROM FRED"}));
     QVERIFY(testing::Check(m_db).privileges(QStringLiteral("FRED")).isEmpty());
     // FRED is gone from the master list, which stands on the name after him; the detail
     // stays on its row.
@@ -629,7 +643,8 @@ void TestBulk::databaseErrorLeavesTheWindowUsable()
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts[0].contains(QStringLiteral("FRED DELETE on CUSTOMER (granted by SYSDBA)")), qPrintable(texts[0]));
     QVERIFY2(texts[1].contains(QStringLiteral("GRANT failed")), qPrintable(texts[1]));
-    QVERIFY2(texts[1].startsWith(QStringLiteral("Statement: GRANT SELECT ON CUSTOMER TO PUBLIC\n\n")), qPrintable(texts[1]));
+    QVERIFY2(texts[1].startsWith(QStringLiteral("Statement: GRANT SELECT ON CUSTOMER TO PUBLIC\n\n")),
+             qPrintable(texts[1]));
     QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
     QCOMPARE(everyonesPrivileges(), before);
     QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());

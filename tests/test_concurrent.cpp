@@ -136,8 +136,10 @@ void TestConcurrent::toggleActsOnWhatTheCellShowed_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("byMenu");
     QTest::addColumn<QString>("shownAfter");
-    QTest::newRow("a shown letter revoked elsewhere, key") << "REVOKE SELECT ON PLAIN FROM ALICE" << 1 << false << "-----";
-    QTest::newRow("a shown letter revoked elsewhere, menu") << "REVOKE SELECT ON PLAIN FROM ALICE" << 1 << true << "-----";
+    QTest::newRow("a shown letter revoked elsewhere, key")
+        << "REVOKE SELECT ON PLAIN FROM ALICE" << 1 << false << "-----";
+    QTest::newRow("a shown letter revoked elsewhere, menu")
+        << "REVOKE SELECT ON PLAIN FROM ALICE" << 1 << true << "-----";
     QTest::newRow("an empty cell granted elsewhere, key") << "GRANT INSERT ON PLAIN TO ALICE" << 3 << false << "S-I--";
     QTest::newRow("an empty cell granted elsewhere, menu") << "GRANT INSERT ON PLAIN TO ALICE" << 3 << true << "S-I--";
 }
@@ -269,9 +271,10 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds_data()
                             << QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "PLAIN", "V_ORDERS"})
                             << "ALICE";
     // In By Relation mode the removed user leaves the user list, which stands on the next name.
-    QTest::newRow("remove by relation")
-        << "remove" << QStringList({"ALICE", "BOB", "FRED", "SYSDBA", "fred"})
-        << QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "PLAIN", "V_ORDERS"}) << "FRED";
+    QTest::newRow("remove by relation") << "remove" << QStringList({"ALICE", "BOB", "FRED", "SYSDBA", "fred"})
+                                        << QStringList({"ADD_ONE", "CUSTOMER", "GET_ONE", "ORDERS", "PARTS", "PLAIN",
+                                                        "V_ORDERS"})
+                                        << "FRED";
 }
 
 void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
@@ -311,7 +314,8 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     }
     QVERIFY2(!m_forms->statements.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
     QCOMPARE(listed(KelvaronForm->userSet()), users);
-    QVERIFY2(listed(KelvaronForm->relationSet()) == relations, qPrintable(listed(KelvaronForm->relationSet()).join(' ')));
+    QVERIFY2(listed(KelvaronForm->relationSet()) == relations,
+             qPrintable(listed(KelvaronForm->relationSet()).join(' ')));
     QCOMPARE(current(KelvaronForm->userSet()), currentUser);
     QCOMPARE(KelvaronForm->MasterQuery->generation(), userReads);
     QCOMPARE(KelvaronForm->DetailQuery->generation(), detailReads);
@@ -500,12 +504,12 @@ void TestConcurrent::renameGivesBackToAFunction()
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("function F_ONE SELECT on PLAIN")),
              qPrintable(m_forms->ui.boxes[0].text));
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION",
-                                               "REVOKE ALL ON PLAIN FROM BOSS",
-                                               "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
-    QCOMPARE(testing::Check(m_db).rows(QStringLiteral(
-                 "SELECT RDB$USER_TYPE, RDB$GRANTOR FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'F_ONE' "
-                 "AND RDB$RELATION_NAME = 'PLAIN'")),
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION", "REVOKE ALL ON PLAIN FROM BOSS",
+                          "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
+    QCOMPARE(testing::Check(m_db).rows(
+                 QStringLiteral("SELECT RDB$USER_TYPE, RDB$GRANTOR FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'F_ONE' "
+                                "AND RDB$RELATION_NAME = 'PLAIN'")),
              QStringList{"15|SYSDBA"});
 }
 

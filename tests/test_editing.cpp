@@ -7,9 +7,9 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
-#include <QKeyEvent>
 #include <QTest>
 
 using testing::current;
@@ -17,8 +17,6 @@ using testing::flags;
 using testing::moveTo;
 
 namespace {
-
-
 
 QPoint cellCentre(platform::DataGrid *grid, int row, int column)
 {
@@ -130,8 +128,7 @@ void TestEditing::toggleTwiceReturnsToStart()
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().column(), 2);
     doubleClickCell(2);
     QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE UPDATE ON CUSTOMER FROM FRED"));
-    QCOMPARE(check.privileges(QStringLiteral("FRED")),
-             QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
+    QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
     QCOMPARE(flags(), QStringLiteral("S--D-"));
     QVERIFY(m_forms->ui.boxes.isEmpty());
 }
@@ -173,7 +170,8 @@ void TestEditing::columnRule()
     if (column > 0) {
         m_forms->statements.clear();
         m_forms->ui.menuChoice = QStringLiteral("PrivilegeItem");
-        KelvaronForm->DetailGrid->setCurrentIndex(KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
+        KelvaronForm->DetailGrid->setCurrentIndex(
+            KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
         KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
         QCOMPARE(m_forms->statements, expected);
         QCOMPARE(KelvaronForm->PrivilegeItem->isEnabled(), !statement.isEmpty());
@@ -301,19 +299,19 @@ void TestEditing::shortcuts_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QString>("held"); // what ALICE then holds on the relation
-    QTest::newRow("Ctrl+S revokes held select") << "CUSTOMER" << int(Qt::Key_S)
-                                                << QStringList{"REVOKE SELECT ON CUSTOMER FROM ALICE"} << "";
-    QTest::newRow("Ctrl+U grants") << "CUSTOMER" << int(Qt::Key_U)
-                                   << QStringList{"GRANT UPDATE ON CUSTOMER TO ALICE"} << "SU";
+    QTest::newRow("Ctrl+S revokes held select")
+        << "CUSTOMER" << int(Qt::Key_S) << QStringList{"REVOKE SELECT ON CUSTOMER FROM ALICE"} << "";
+    QTest::newRow("Ctrl+U grants") << "CUSTOMER" << int(Qt::Key_U) << QStringList{"GRANT UPDATE ON CUSTOMER TO ALICE"}
+                                   << "SU";
     QTest::newRow("Ctrl+I") << "PARTS" << int(Qt::Key_I) << QStringList{"GRANT INSERT ON PARTS TO ALICE"} << "I";
     QTest::newRow("Ctrl+D") << "ORDERS" << int(Qt::Key_D) << QStringList{"REVOKE DELETE ON ORDERS FROM ALICE"} << "SUI";
     QTest::newRow("Ctrl+X on a table: nothing") << "CUSTOMER" << int(Qt::Key_X) << QStringList{} << "S";
-    QTest::newRow("Ctrl+X on a procedure") << "ADD_ONE" << int(Qt::Key_X)
-                                           << QStringList{"REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM ALICE"} << "";
+    QTest::newRow("Ctrl+X on a procedure")
+        << "ADD_ONE" << int(Qt::Key_X) << QStringList{"REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM ALICE"} << "";
     QTest::newRow("Ctrl+S on a procedure: nothing") << "ADD_ONE" << int(Qt::Key_S) << QStringList{} << "X";
     QTest::newRow("Ctrl+G") << "PARTS" << int(Qt::Key_G) << QStringList{"GRANT ALL ON PARTS TO ALICE"} << "SUID";
-    QTest::newRow("Ctrl+G on a procedure") << "GET_ONE" << int(Qt::Key_G)
-                                           << QStringList{"GRANT EXECUTE ON PROCEDURE GET_ONE TO ALICE"} << "X";
+    QTest::newRow("Ctrl+G on a procedure")
+        << "GET_ONE" << int(Qt::Key_G) << QStringList{"GRANT EXECUTE ON PROCEDURE GET_ONE TO ALICE"} << "X";
     QTest::newRow("Ctrl+R") << "ORDERS" << int(Qt::Key_R) << QStringList{"REVOKE ALL ON ORDERS FROM ALICE"} << "";
 }
 
@@ -431,8 +429,10 @@ void TestEditing::failedGrantSaysReadOnlyAndReReads()
     QCOMPARE(m_forms->ui.boxes.size(), 1);
     QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Error"));
     // The server's reason stands below the kept message.
-    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")), qPrintable(m_forms->ui.boxes[0].text));
-    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("no grant option")), qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")),
+             qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("no grant option")),
+             qPrintable(m_forms->ui.boxes[0].text));
     QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads);

@@ -24,8 +24,7 @@ namespace {
 // A query over NAMES, with a field for the name and a counter of after-scroll events.
 struct NamesQuery
 {
-    explicit NamesQuery(platform::Connection *db, const QString &where = {}, const QString &order = {})
-        : query(db)
+    explicit NamesQuery(platform::Connection *db, const QString &where = {}, const QString &order = {}) : query(db)
     {
         query.addField(QStringLiteral("NAME"), 31, {}, 25);
         query.addSql(QStringLiteral("SELECT NAME FROM NAMES"));
@@ -124,8 +123,7 @@ void TestEngine::aliasSession_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("engine order kept") << "[ZED]\nTYPE=INTRBASE\n[ALPHA]\nTYPE=DBASE\n[MID]\nTYPE=INTRBASE\n"
                                        << QStringList{"ZED", "ALPHA", "MID"};
-    QTest::newRow("comments and blanks") << "; engine aliases\n\n[ONE]\n# note\nTYPE=INTRBASE\n"
-                                         << QStringList{"ONE"};
+    QTest::newRow("comments and blanks") << "; engine aliases\n\n[ONE]\n# note\nTYPE=INTRBASE\n" << QStringList{"ONE"};
     QTest::newRow("empty file") << "" << QStringList{};
 }
 
@@ -204,8 +202,10 @@ void TestEngine::aliasBytesThatAreNotUtf8()
 {
     testing::Sandbox sandbox;
     const QByteArray latinPath = QFile::encodeName(sandbox.path(QStringLiteral("caf"))) + "\xe9.fdb";
-    const QByteArray file = "[CAF\xe9]\nTYPE=INTRBASE\nSERVER NAME=" + QFile::encodeName(m_db) + "\n"
-                            "[LATIN]\nTYPE=INTRBASE\nSERVER NAME=" + latinPath + "\n";
+    const QByteArray file = "[CAF\xe9]\nTYPE=INTRBASE\nSERVER NAME=" + QFile::encodeName(m_db)
+                            + "\n"
+                              "[LATIN]\nTYPE=INTRBASE\nSERVER NAME="
+                            + latinPath + "\n";
     sandbox.writeAliases(QString()); // makes the folder
     QFile out(platform::AliasSession::aliasFilePath());
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -263,8 +263,7 @@ void TestEngine::loginUsesExactlyTheGivenUser()
     db.params << QStringLiteral("USER NAME=ALICE") << QStringLiteral("PASSWORD=any");
     db.open();
     QVERIFY(db.connected());
-    const platform::ResultSet result =
-        db.prepare(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE"))->run({});
+    const platform::ResultSet result = db.prepare(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE"))->run({});
     QCOMPARE(result.rows.at(0).at(0), QStringLiteral("ALICE"));
     db.close();
     QVERIFY(!db.connected());
@@ -274,8 +273,7 @@ void TestEngine::failedOpenSaysWhy()
 {
     platform::Connection db;
     try {
-        db.attach(m_sandbox->path(QStringLiteral("missing/none.fdb")), QStringLiteral("SYSDBA"),
-                  QStringLiteral("x"));
+        db.attach(m_sandbox->path(QStringLiteral("missing/none.fdb")), QStringLiteral("SYSDBA"), QStringLiteral("x"));
         QFAIL("opened a missing database");
     } catch (const platform::EngineError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("none.fdb")), qPrintable(e.message()));
@@ -315,20 +313,48 @@ void TestEngine::navigation_data()
     QTest::addColumn<bool>("bof");
     QTest::addColumn<bool>("eof");
     QTest::addColumn<int>("scrolls"); // after the opening's own
-    QTest::newRow("next") << "N" << "" << "FRED" << false << false << 1;
-    QTest::newRow("next to last") << "NN" << "" << "SYSDBA" << false << false << 2;
-    QTest::newRow("next from last sets EOF and fires") << "NNN" << "" << "SYSDBA" << false << true << 3;
-    QTest::newRow("next at EOF fires nothing") << "NNNN" << "" << "SYSDBA" << false << true << 3;
-    QTest::newRow("prior at BOF fires nothing") << "P" << "" << "ALICE" << true << false << 0;
-    QTest::newRow("prior from second row") << "NP" << "" << "ALICE" << false << false << 2;
-    QTest::newRow("prior from first sets BOF and fires") << "NPP" << "" << "ALICE" << true << false << 3;
-    QTest::newRow("last") << "L" << "" << "SYSDBA" << false << true << 1;
-    QTest::newRow("last then prior") << "LP" << "" << "FRED" << false << false << 2;
-    QTest::newRow("first") << "LF" << "" << "ALICE" << true << false << 2;
-    QTest::newRow("empty first") << "F" << "WHERE NAME = 'X'" << "" << true << true << 1;
-    QTest::newRow("empty next") << "N" << "WHERE NAME = 'X'" << "" << true << true << 0;
-    QTest::newRow("empty prior") << "P" << "WHERE NAME = 'X'" << "" << true << true << 0;
-    QTest::newRow("one row next") << "N" << "WHERE NAME = 'FRED'" << "FRED" << true << true << 1;
+    QTest::newRow("next") << "N"
+                          << ""
+                          << "FRED" << false << false << 1;
+    QTest::newRow("next to last") << "NN"
+                                  << ""
+                                  << "SYSDBA" << false << false << 2;
+    QTest::newRow("next from last sets EOF and fires") << "NNN"
+                                                       << ""
+                                                       << "SYSDBA" << false << true << 3;
+    QTest::newRow("next at EOF fires nothing") << "NNNN"
+                                               << ""
+                                               << "SYSDBA" << false << true << 3;
+    QTest::newRow("prior at BOF fires nothing") << "P"
+                                                << ""
+                                                << "ALICE" << true << false << 0;
+    QTest::newRow("prior from second row") << "NP"
+                                           << ""
+                                           << "ALICE" << false << false << 2;
+    QTest::newRow("prior from first sets BOF and fires") << "NPP"
+                                                         << ""
+                                                         << "ALICE" << true << false << 3;
+    QTest::newRow("last") << "L"
+                          << ""
+                          << "SYSDBA" << false << true << 1;
+    QTest::newRow("last then prior") << "LP"
+                                     << ""
+                                     << "FRED" << false << false << 2;
+    QTest::newRow("first") << "LF"
+                           << ""
+                           << "ALICE" << true << false << 2;
+    QTest::newRow("empty first") << "F"
+                                 << "WHERE NAME = 'X'"
+                                 << "" << true << true << 1;
+    QTest::newRow("empty next") << "N"
+                                << "WHERE NAME = 'X'"
+                                << "" << true << true << 0;
+    QTest::newRow("empty prior") << "P"
+                                 << "WHERE NAME = 'X'"
+                                 << "" << true << true << 0;
+    QTest::newRow("one row next") << "N"
+                                  << "WHERE NAME = 'FRED'"
+                                  << "FRED" << true << true << 1;
 }
 
 void TestEngine::navigation()
@@ -344,10 +370,18 @@ void TestEngine::navigation()
     names.scrolls = 0;
     for (QChar move : moves) {
         switch (move.toLatin1()) {
-        case 'F': names.query.first(); break;
-        case 'L': names.query.last(); break;
-        case 'N': names.query.next(); break;
-        case 'P': names.query.prior(); break;
+        case 'F':
+            names.query.first();
+            break;
+        case 'L':
+            names.query.last();
+            break;
+        case 'N':
+            names.query.next();
+            break;
+        case 'P':
+            names.query.prior();
+            break;
         }
     }
     QCOMPARE(names.name(), name);
@@ -358,7 +392,7 @@ void TestEngine::navigation()
 
 void TestEngine::bookmarks_data()
 {
-    QTest::addColumn<QString>("before");  // statement run after the bookmark is taken
+    QTest::addColumn<QString>("before"); // statement run after the bookmark is taken
     QTest::addColumn<bool>("reopen");
     QTest::addColumn<QString>("expected");
     QTest::newRow("same opening") << "" << false << "FRED";
@@ -397,8 +431,9 @@ void TestEngine::bookmarks()
 
     m_connection->execute(QStringLiteral("DELETE FROM NAMES WHERE NAME NOT IN ('ALICE', 'FRED', 'SYSDBA')"));
     for (const char *name : {"ALICE", "FRED"}) {
-        m_connection->execute(QStringLiteral("UPDATE OR INSERT INTO NAMES (NAME, CODE) VALUES ('%1', 'S') MATCHING (NAME)")
-                                  .arg(QLatin1String(name)));
+        m_connection->execute(
+            QStringLiteral("UPDATE OR INSERT INTO NAMES (NAME, CODE) VALUES ('%1', 'S') MATCHING (NAME)")
+                .arg(QLatin1String(name)));
     }
     // No bookmark of a closed dataset.
     names.query.close();
@@ -423,7 +458,7 @@ void TestEngine::disabledControls()
     QCOMPARE(refreshes.count(), 0);
     names.query.enableControls();
     QCOMPARE(refreshes.count(), 1); // one refresh when the count returns to zero
-    names.query.enableControls();  // never below zero
+    names.query.enableControls(); // never below zero
     QCOMPARE(refreshes.count(), 1);
     QVERIFY(!names.query.controlsDisabled());
     names.query.next();
@@ -508,7 +543,8 @@ void TestEngine::preparationAndText()
     query.addField(QStringLiteral("NAME"), 31);
     query.addSql(QStringLiteral("SELECT NAME FROM NAMES"));
     query.addSql(QStringLiteral("WHERE NAME >= :From AND NAME <> ':not a parameter'"));
-    QCOMPARE(query.text(), QStringLiteral("SELECT NAME FROM NAMES\nWHERE NAME >= :From AND NAME <> ':not a parameter'\n"));
+    QCOMPARE(query.text(),
+             QStringLiteral("SELECT NAME FROM NAMES\nWHERE NAME >= :From AND NAME <> ':not a parameter'\n"));
     QCOMPARE(query.paramNames(), QStringList{"From"});
     QVERIFY(!query.prepared());
     query.prepare();
@@ -621,16 +657,43 @@ void TestEngine::locateName_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("eof");
-    QTest::newRow("F") << "F" << "" << "" << "FRED" << false;
-    QTest::newRow("G") << "G" << "" << "" << "SYSDBA" << false;
-    QTest::newRow("Z: last row, EOF") << "Z" << "" << "" << "SYSDBA" << true;
-    QTest::newRow("exact") << "FRED" << "" << "" << "FRED" << false;
-    QTest::newRow("empty value: first row") << "" << "" << "" << "ALICE" << false;
-    QTest::newRow("empty list") << "F" << "WHERE NAME = 'X'" << "" << "" << true;
-    QTest::newRow("lower case after upper") << "a" << "" << "" << "SYSDBA" << true;
+    QTest::newRow("F") << "F"
+                       << ""
+                       << ""
+                       << "FRED" << false;
+    QTest::newRow("G") << "G"
+                       << ""
+                       << ""
+                       << "SYSDBA" << false;
+    QTest::newRow("Z: last row, EOF") << "Z"
+                                      << ""
+                                      << ""
+                                      << "SYSDBA" << true;
+    QTest::newRow("exact") << "FRED"
+                           << ""
+                           << ""
+                           << "FRED" << false;
+    QTest::newRow("empty value: first row") << ""
+                                            << ""
+                                            << ""
+                                            << "ALICE" << false;
+    QTest::newRow("empty list") << "F"
+                                << "WHERE NAME = 'X'"
+                                << ""
+                                << "" << true;
+    QTest::newRow("lower case after upper") << "a"
+                                            << ""
+                                            << ""
+                                            << "SYSDBA" << true;
     // Rows out of order are walked from the top: the first row not less than the value.
-    QTest::newRow("rows out of order") << "G" << "" << "ORDER BY NAME DESC" << "SYSDBA" << false;
-    QTest::newRow("rows out of order, none not less") << "Z" << "" << "ORDER BY NAME DESC" << "ALICE" << true;
+    QTest::newRow("rows out of order") << "G"
+                                       << ""
+                                       << "ORDER BY NAME DESC"
+                                       << "SYSDBA" << false;
+    QTest::newRow("rows out of order, none not less") << "Z"
+                                                      << ""
+                                                      << "ORDER BY NAME DESC"
+                                                      << "ALICE" << true;
 }
 
 void TestEngine::locateName()

@@ -53,7 +53,7 @@ QSet<QString> pairs(const QString &database)
 
 QString keywordCode(const QString &keyword)
 {
-    static const QMap<QString, QString> codes{{"SELECT", "S"}, {"UPDATE", "U"}, {"INSERT", "I"},
+    static const QMap<QString, QString> codes{{"SELECT", "S"}, {"UPDATE", "U"},     {"INSERT", "I"},
                                               {"DELETE", "D"}, {"REFERENCES", "R"}, {"EXECUTE", "X"}};
     return codes.value(keyword);
 }
@@ -94,7 +94,8 @@ QStringList listedItems(const QString &question, int *more = nullptr)
             privilege = privilege.left(open);
         }
         items << head.left(space) + QLatin1Char(' ') + relation + QLatin1Char(' ') + keywordCode(privilege)
-                     + (column.isEmpty() ? QString() : QLatin1Char('/') + column) + (onlyOption ? optionOnly : QString());
+                     + (column.isEmpty() ? QString() : QLatin1Char('/') + column)
+                     + (onlyOption ? optionOnly : QString());
     }
     return items;
 }
@@ -198,30 +199,36 @@ void TestExact::onwardGrants_data()
     QTest::addColumn<QStringList>("listed"); // empty: no question
     QTest::addColumn<QStringList>("statements");
 
-    QTest::newRow("the owner's own privilege") << QStringList{} << true << "SYSDBA" << "CUSTOMER" << int(Qt::Key_S)
-                                               << QStringList{"ALICE CUSTOMER S", "FRED CUSTOMER S"}
-                                               << QStringList{"REVOKE SELECT ON CUSTOMER FROM SYSDBA"};
+    QTest::newRow("the owner's own privilege")
+        << QStringList{} << true << "SYSDBA"
+        << "CUSTOMER" << int(Qt::Key_S) << QStringList{"ALICE CUSTOMER S", "FRED CUSTOMER S"}
+        << QStringList{"REVOKE SELECT ON CUSTOMER FROM SYSDBA"};
     const QStringList chain{"SYSDBA: GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION",
                             "BOSS: GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION",
                             "WORKER: GRANT SELECT ON PARTS TO W3"};
-    QTest::newRow("an onward grant two levels deep") << chain << false << "BOSS" << "PARTS" << int(Qt::Key_S)
-                                                     << QStringList{"W3 PARTS S", "WORKER PARTS S"}
-                                                     << QStringList{"REVOKE SELECT ON PARTS FROM BOSS"};
+    QTest::newRow("an onward grant two levels deep")
+        << chain << false << "BOSS"
+        << "PARTS" << int(Qt::Key_S) << QStringList{"W3 PARTS S", "WORKER PARTS S"}
+        << QStringList{"REVOKE SELECT ON PARTS FROM BOSS"};
     QTest::newRow("a holder with the grant option from two grantors")
         << QStringList{"SYSDBA: GRANT SELECT ON ORDERS TO BOSS WITH GRANT OPTION",
                        "SYSDBA: GRANT SELECT ON ORDERS TO CAROL WITH GRANT OPTION",
-                       "CAROL: GRANT SELECT ON ORDERS TO BOSS WITH GRANT OPTION", "BOSS: GRANT SELECT ON ORDERS TO WORKER"}
-        << true << "BOSS" << "ORDERS" << int(Qt::Key_R) << QStringList{"WORKER ORDERS S"}
+                       "CAROL: GRANT SELECT ON ORDERS TO BOSS WITH GRANT OPTION",
+                       "BOSS: GRANT SELECT ON ORDERS TO WORKER"}
+        << true << "BOSS"
+        << "ORDERS" << int(Qt::Key_R) << QStringList{"WORKER ORDERS S"}
         << QStringList{"REVOKE SELECT ON ORDERS FROM BOSS GRANTED BY CAROL", "REVOKE SELECT ON ORDERS FROM BOSS"};
     // The column row with the grant option is stored first: one revoke of the whole relation
     // would take it first and the last row, without the grant option, would take nothing on.
     QTest::newRow("the grant option on a column only")
         << QStringList{"SYSDBA: GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION",
                        "SYSDBA: GRANT UPDATE ON CUSTOMER TO BOSS", "BOSS: GRANT UPDATE (NAME) ON CUSTOMER TO WORKER"}
-        << true << "BOSS" << "CUSTOMER" << int(Qt::Key_U) << QStringList{}
+        << true << "BOSS"
+        << "CUSTOMER" << int(Qt::Key_U) << QStringList{}
         << QStringList{"REVOKE UPDATE (NAME) ON CUSTOMER FROM BOSS", "REVOKE UPDATE ON CUSTOMER FROM BOSS"};
-    QTest::newRow("a revoke with no onward grants") << QStringList{} << true << "FRED" << "CUSTOMER" << int(Qt::Key_D)
-                                                    << QStringList{} << QStringList{"REVOKE DELETE ON CUSTOMER FROM FRED"};
+    QTest::newRow("a revoke with no onward grants")
+        << QStringList{} << true << "FRED"
+        << "CUSTOMER" << int(Qt::Key_D) << QStringList{} << QStringList{"REVOKE DELETE ON CUSTOMER FROM FRED"};
 }
 
 // Each case twice: No sends nothing; Yes takes exactly what the command names and what the
@@ -266,8 +273,7 @@ void TestExact::onwardGrants()
         QSet<QString> expected = before;
         for (const QString &pair : before) {
             const QString code = pair.split(QLatin1Char(' '))[2].left(1);
-            const bool named = onRelation(pair, user, relation)
-                               && (key == Qt::Key_R || code == QString(QChar(key)));
+            const bool named = onRelation(pair, user, relation) && (key == Qt::Key_R || code == QString(QChar(key)));
             if (named || listed.contains(pair))
                 expected.remove(pair);
         }
@@ -282,7 +288,8 @@ void TestExact::onwardGrants()
 void TestExact::renameGivesOnwardGrantsBack()
 {
     testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
-    testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"));
+    testing::Check(m_db, QStringLiteral("BOSS"))
+        .execute(QStringLiteral("GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"));
     testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON PARTS TO W3"));
     const QSet<QString> before = pairs(m_db);
     connectAs();
@@ -291,12 +298,14 @@ void TestExact::renameGivesOnwardGrantsBack()
     m_forms->ui.answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
     QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].text,
-             QStringLiteral("This also removes privileges given on to others: user W3 SELECT on PARTS, user WORKER SELECT on PARTS.\n"
-                            "They will be granted again by SYSDBA.\n\nGo on?"));
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION",
-                                               "REVOKE ALL ON PARTS FROM BOSS", "GRANT SELECT ON PARTS TO W3",
-                                               "GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"}));
+    QCOMPARE(
+        m_forms->ui.boxes[0].text,
+        QStringLiteral(
+            "This also removes privileges given on to others: user W3 SELECT on PARTS, user WORKER SELECT on PARTS.\n"
+            "They will be granted again by SYSDBA.\n\nGo on?"));
+    QCOMPARE(m_forms->statements,
+             QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION", "REVOKE ALL ON PARTS FROM BOSS",
+                          "GRANT SELECT ON PARTS TO W3", "GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"}));
     QSet<QString> expected = before;
     expected.remove(QStringLiteral("BOSS PARTS S"));
     expected.insert(QStringLiteral("CHIEF PARTS S"));
@@ -313,9 +322,13 @@ void TestExact::renameOntoAHolder_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("question");
     QTest::newRow("a delimited name onto its upper-case namesake")
-        << "fred" << "fred" << "FRED already holds privileges. Move the privileges of fred to FRED and keep both?";
-    QTest::newRow("a user onto another") << "FRED" << "Alice"
-                                         << "ALICE already holds privileges. Move the privileges of FRED to ALICE and keep both?";
+        << "fred"
+        << "fred"
+        << "FRED already holds privileges. Move the privileges of fred to FRED and keep both?";
+    QTest::newRow("a user onto another")
+        << "FRED"
+        << "Alice"
+        << "ALICE already holds privileges. Move the privileges of FRED to ALICE and keep both?";
 }
 
 void TestExact::renameOntoAHolder()
@@ -365,18 +378,24 @@ void TestExact::togglePairs_data()
         // "fred" alone holds anything on PARTS, FRED alone on GET_ONE: either row leaves its
         // list when the privilege goes.
         QTest::addRow("%s, table, Ctrl+S twice", mode)
-            << byUser << "fred" << "PARTS" << int(Qt::Key_S) << int(Qt::Key_S)
+            << byUser << "fred"
+            << "PARTS" << int(Qt::Key_S) << int(Qt::Key_S)
             << QStringList{"REVOKE SELECT ON PARTS FROM \"fred\"", "GRANT SELECT ON PARTS TO \"fred\""} << "S----";
         QTest::addRow("%s, table, Ctrl+R then Ctrl+G", mode)
-            << byUser << "fred" << "PARTS" << int(Qt::Key_R) << int(Qt::Key_G)
+            << byUser << "fred"
+            << "PARTS" << int(Qt::Key_R) << int(Qt::Key_G)
             << QStringList{"REVOKE ALL ON PARTS FROM \"fred\"", "GRANT ALL ON PARTS TO \"fred\""} << "SUID-";
         QTest::addRow("%s, procedure, Ctrl+X twice", mode)
-            << byUser << "FRED" << "GET_ONE" << int(Qt::Key_X) << int(Qt::Key_X)
-            << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED"}
+            << byUser << "FRED"
+            << "GET_ONE" << int(Qt::Key_X) << int(Qt::Key_X)
+            << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
+                           "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED"}
             << "----X";
         QTest::addRow("%s, procedure, Ctrl+R then Ctrl+G", mode)
-            << byUser << "FRED" << "GET_ONE" << int(Qt::Key_R) << int(Qt::Key_G)
-            << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED"}
+            << byUser << "FRED"
+            << "GET_ONE" << int(Qt::Key_R) << int(Qt::Key_G)
+            << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
+                           "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED"}
             << "----X";
     }
 }
@@ -504,9 +523,8 @@ void TestExact::realProgressDialog()
 // back). KELVARON_SEED replays a seed; KELVARON_MODEL_COMMANDS sets the count.
 void TestExact::modelCheck()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("KELVARON_SEED")
-                             ? qEnvironmentVariable("KELVARON_SEED").toUInt()
-                             : QRandomGenerator::global()->generate();
+    const quint32 seed = qEnvironmentVariableIsSet("KELVARON_SEED") ? qEnvironmentVariable("KELVARON_SEED").toUInt()
+                                                                    : QRandomGenerator::global()->generate();
     const int commands = qEnvironmentVariableIsSet("KELVARON_MODEL_COMMANDS")
                              ? qEnvironmentVariableIntValue("KELVARON_MODEL_COMMANDS")
                              : 300;
@@ -517,11 +535,12 @@ void TestExact::modelCheck()
     // whenever the walk has taken nearly everything away.
     auto seedCatalogue = [&] {
         testing::Check sysdba(m_db);
-        for (const char *s : {"GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION",
-                              "GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION",
-                              "GRANT REFERENCES (ID) ON ORDERS TO ALICE", "GRANT EXECUTE ON PROCEDURE GET_ONE TO MANAGER",
-                              "GRANT SELECT ON V_ORDERS TO PUBLIC", "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION",
-                              "GRANT SELECT, DELETE ON CUSTOMER TO FRED", "GRANT SELECT ON PARTS TO \"fred\""})
+        for (const char *s :
+             {"GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION",
+              "GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION", "GRANT REFERENCES (ID) ON ORDERS TO ALICE",
+              "GRANT EXECUTE ON PROCEDURE GET_ONE TO MANAGER", "GRANT SELECT ON V_ORDERS TO PUBLIC",
+              "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION", "GRANT SELECT, DELETE ON CUSTOMER TO FRED",
+              "GRANT SELECT ON PARTS TO \"fred\""})
             sysdba.execute(QLatin1String(s));
         testing::Check boss(m_db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
@@ -529,10 +548,8 @@ void TestExact::modelCheck()
         testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
     };
     seedCatalogue();
-    const QMap<QString, QStringList> columns{{"CUSTOMER", {"ID", "NAME"}},
-                                             {"ORDERS", {"ID", "CUSTOMER_ID"}},
-                                             {"PARTS", {"ID"}},
-                                             {"V_ORDERS", {"ID"}}};
+    const QMap<QString, QStringList> columns{
+        {"CUSTOMER", {"ID", "NAME"}}, {"ORDERS", {"ID", "CUSTOMER_ID"}}, {"PARTS", {"ID"}}, {"V_ORDERS", {"ID"}}};
     connectAs();
     const QStringList userKeys{"S", "U", "I", "D", "X", "G", "R"};
     int fresh = 0;
@@ -588,8 +605,8 @@ void TestExact::modelCheck()
                     wanted.insert(target + QLatin1Char(' ') + to + QLatin1Char(' ') + w[2]);
             }
             dropWhere([&](const QString &p) {
-                return field(p, 0) == target && field(p, 1) == to && codes.contains(code(p)) && !skipped.contains(code(p))
-                       && !wanted.contains(p);
+                return field(p, 0) == target && field(p, 1) == to && codes.contains(code(p))
+                       && !skipped.contains(code(p)) && !wanted.contains(p);
             });
             for (const QString &p : wanted)
                 addPlain(p);
@@ -656,7 +673,9 @@ void TestExact::modelCheck()
                 (chosen.isEmpty() ? CopyForm->CancelButton : CopyForm->OKButton)->click();
                 return CopyForm->result();
             };
-            QAction *item = kind == 1 ? KelvaronForm->TableCopyItem : all ? KelvaronForm->AllCopyItem : KelvaronForm->UserCopyItem;
+            QAction *item = kind == 1 ? KelvaronForm->TableCopyItem
+                            : all     ? KelvaronForm->AllCopyItem
+                                      : KelvaronForm->UserCopyItem;
             item->trigger();
             m_forms->ui.onModal = nullptr;
             what = item->objectName() + QStringLiteral(" to ") + chosen.join(QLatin1Char(','));
@@ -678,7 +697,8 @@ void TestExact::modelCheck()
                 if (all) {
                     for (auto it = before.cbegin(); it != before.cend(); ++it) {
                         const QStringList w = it.key().split(QLatin1Char(' '));
-                        if ((w[0] == user || chosen.contains(w[0])) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
+                        if ((w[0] == user || chosen.contains(w[0]))
+                            && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
                             relations.insert(w[1]);
                     }
                 } else {
@@ -709,7 +729,9 @@ void TestExact::modelCheck()
             else if (box.text != QLatin1String("Remove ALL privileges for this user?")
                      && !box.text.startsWith(QStringLiteral("UPDATE (")))
                 QFAIL(qPrintable(QStringLiteral("seed %1, command %2 (%3 on %4/%5): unexpected box: %6")
-                                     .arg(seed).arg(n).arg(what, user, relation, box.text)));
+                                     .arg(seed)
+                                     .arg(n)
+                                     .arg(what, user, relation, box.text)));
         }
         const QMap<QString, bool> after = options(m_db);
         auto report = [&] {
@@ -719,8 +741,9 @@ void TestExact::modelCheck()
             for (auto it = model.cbegin(); it != model.cend(); ++it)
                 e << it.key() + (it.value() ? QStringLiteral("+") : QString());
             qWarning("seed %u, command %d: %s with %s on %s (%s); question: %s\nstatements: %s\nafter: %s\nmodel: %s",
-                     seed, n, qPrintable(what), qPrintable(user), qPrintable(relation), byUser ? "by user" : "by relation",
-                     qPrintable(question), qPrintable(m_forms->statements.join(QStringLiteral("; "))),
+                     seed, n, qPrintable(what), qPrintable(user), qPrintable(relation),
+                     byUser ? "by user" : "by relation", qPrintable(question),
+                     qPrintable(m_forms->statements.join(QStringLiteral("; "))),
                      qPrintable(a.join(QStringLiteral(", "))), qPrintable(e.join(QStringLiteral(", "))));
         };
         if (!question.isEmpty() && !yes) {
@@ -785,7 +808,8 @@ void TestExact::journalOfChanges()
     for (const QString &line : lines) {
         QStringList fields = line.split(QLatin1Char('\t'));
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
-                     .match(fields[0]).hasMatch(),
+                     .match(fields[0])
+                     .hasMatch(),
                  qPrintable(fields[0]));
         QCOMPARE(fields[1], QStringLiteral("TEST"));
         fields.removeFirst();
@@ -795,11 +819,9 @@ void TestExact::journalOfChanges()
         shapes << fields.join(QLatin1Char('|'));
     }
     QCOMPARE(shapes, QStringList({"SYSDBA|done|GRANT UPDATE ON CUSTOMER TO FRED",
-                                  "BOSS|error: ...|GRANT SELECT ON ORDERS TO FRED",
-                                  "BOSS|begin Rename user...",
+                                  "BOSS|error: ...|GRANT SELECT ON ORDERS TO FRED", "BOSS|begin Rename user...",
                                   "BOSS|done|GRANT SELECT ON PARTS TO HELPER WITH GRANT OPTION",
-                                  "BOSS|error: ...|GRANT DELETE ON V_ORDERS TO HELPER",
-                                  "BOSS|rollback"}));
+                                  "BOSS|error: ...|GRANT DELETE ON V_ORDERS TO HELPER", "BOSS|rollback"}));
 }
 
 // The rows of many names read together, several queries of a few names each, are the rows of

@@ -122,8 +122,7 @@ void TestJournal::linesOfToggleFailedGrantAndRollback()
         got << withoutTime(line);
     QCOMPARE(got, expected);
 
-    const QRegularExpression timeFormat(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
+    const QRegularExpression timeFormat(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
     QDateTime previous = before;
     for (const QString &line : lines) {
         const QString time = line.section(QLatin1Char('\t'), 0, 0);
@@ -140,14 +139,21 @@ void TestJournal::escaping_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << "FRED" << "FRED";
-    QTest::newRow("tab") << "a\tb" << "a\\tb";
-    QTest::newRow("newline") << "a\nb\n" << "a\\nb\\n";
-    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
+    QTest::newRow("plain") << "FRED"
+                           << "FRED";
+    QTest::newRow("tab") << "a\tb"
+                         << "a\\tb";
+    QTest::newRow("newline") << "a\nb\n"
+                             << "a\\nb\\n";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\\\b";
     // A backslash before a t stays apart from an escaped tab.
-    QTest::newRow("backslash and t") << "\\t\t" << "\\\\t\\t";
-    QTest::newRow("quotes and blanks") << "\"we'ird name\"" << "\"we'ird name\"";
-    QTest::newRow("non-ASCII") << "K\u00e4se" << "K\u00e4se";
+    QTest::newRow("backslash and t") << "\\t\t"
+                                     << "\\\\t\\t";
+    QTest::newRow("quotes and blanks") << "\"we'ird name\""
+                                       << "\"we'ird name\"";
+    QTest::newRow("non-ASCII") << "K\u00e4se"
+                               << "K\u00e4se";
 }
 
 void TestJournal::escaping()
@@ -188,10 +194,14 @@ void TestJournal::location_data()
     QTest::addColumn<bool>("set");
     QTest::addColumn<QString>("state"); // relative to the test folder when it starts with "@"
     QTest::addColumn<QString>("expected"); // relative to the test folder
-    QTest::newRow("absolute") << true << "@state" << "state/kelvaron/journal.log";
-    QTest::newRow("relative is ignored") << true << "state" << "home/.local/state/kelvaron/journal.log";
-    QTest::newRow("empty is ignored") << true << "" << "home/.local/state/kelvaron/journal.log";
-    QTest::newRow("unset") << false << "" << "home/.local/state/kelvaron/journal.log";
+    QTest::newRow("absolute") << true << "@state"
+                              << "state/kelvaron/journal.log";
+    QTest::newRow("relative is ignored") << true << "state"
+                                         << "home/.local/state/kelvaron/journal.log";
+    QTest::newRow("empty is ignored") << true << ""
+                                      << "home/.local/state/kelvaron/journal.log";
+    QTest::newRow("unset") << false << ""
+                           << "home/.local/state/kelvaron/journal.log";
 }
 
 void TestJournal::location()

@@ -35,16 +35,24 @@ void TestNames::ordinalComparison_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
-    QTest::newRow("equal") << "FRED" << "FRED" << 0;
-    QTest::newRow("prefix is less") << "F" << "FRED" << -1;
-    QTest::newRow("empty is least") << "" << "ALICE" << -1;
-    QTest::newRow("lower case after upper") << "fred" << "ZED" << 1;
-    QTest::newRow("underscore after letters") << "A_B" << "AZ" << 1;
-    QTest::newRow("dollar before letters") << "RDB$X" << "RDBA" << -1;
+    QTest::newRow("equal") << "FRED"
+                           << "FRED" << 0;
+    QTest::newRow("prefix is less") << "F"
+                                    << "FRED" << -1;
+    QTest::newRow("empty is least") << ""
+                                    << "ALICE" << -1;
+    QTest::newRow("lower case after upper") << "fred"
+                                            << "ZED" << 1;
+    QTest::newRow("underscore after letters") << "A_B"
+                                              << "AZ" << 1;
+    QTest::newRow("dollar before letters") << "RDB$X"
+                                           << "RDBA" << -1;
     QTest::newRow("non-ASCII after ASCII") << QString::fromUtf8("\xc3\x84RGER") << "zz" << 1;
     // UTF-16 puts a character beyond U+FFFF before U+FF21; UTF-8, as the server, after it.
-    QTest::newRow("beyond U+FFFF after U+FF21") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xef\xbc\xa1") << 1;
-    QTest::newRow("two beyond U+FFFF") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x81") << -1;
+    QTest::newRow("beyond U+FFFF after U+FF21")
+        << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xef\xbc\xa1") << 1;
+    QTest::newRow("two beyond U+FFFF") << QString::fromUtf8("\xf0\x9f\x98\x80") << QString::fromUtf8("\xf0\x9f\x98\x81")
+                                       << -1;
 }
 
 void TestNames::ordinalComparison()
@@ -95,7 +103,8 @@ void TestNames::statementTexts_data()
         "SYSDBA", false, true);
     row("empty relation stays malformed", true, "FRED", user, "", "A", false, "GRANT ALL ON  TO FRED");
     // Every grantee kind the catalogue holds that a statement can name.
-    row("role", true, "MANAGER", int(plans::GranteeKind::Role), "PARTS", "S", false, "GRANT SELECT ON PARTS TO MANAGER");
+    row("role", true, "MANAGER", int(plans::GranteeKind::Role), "PARTS", "S", false,
+        "GRANT SELECT ON PARTS TO MANAGER");
     row("PUBLIC", true, "PUBLIC", user, "PARTS", "S", false, "GRANT SELECT ON PARTS TO PUBLIC");
     row("view", true, "V_ORDERS", int(plans::GranteeKind::View), "ORDERS", "S", false,
         "GRANT SELECT ON ORDERS TO VIEW V_ORDERS");
@@ -219,10 +228,12 @@ void TestNames::eachStatementFormMakesItsRow()
     if (grantor != login.name)
         grant += QStringLiteral(" GRANTED BY ") + names::sqlName(grantor, NameKind::Catalogue);
     testing::Check check(db);
-    const QString read = QStringLiteral(
-        "SELECT TRIM(RDB$USER) || '|' || RDB$USER_TYPE || '|' || TRIM(RDB$RELATION_NAME) || '|' || RDB$OBJECT_TYPE "
-        "|| '|' || TRIM(RDB$PRIVILEGE) || '|' || COALESCE(TRIM(RDB$FIELD_NAME), '') || '|' || RDB$GRANT_OPTION || '|' "
-        "|| TRIM(RDB$GRANTOR) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' AND RDB$RELATION_NAME = '%2' AND RDB$PRIVILEGE = '%3'")
+    const QString read = QStringLiteral("SELECT TRIM(RDB$USER) || '|' || RDB$USER_TYPE || '|' || "
+                                        "TRIM(RDB$RELATION_NAME) || '|' || RDB$OBJECT_TYPE "
+                                        "|| '|' || TRIM(RDB$PRIVILEGE) || '|' || COALESCE(TRIM(RDB$FIELD_NAME), '') || "
+                                        "'|' || RDB$GRANT_OPTION || '|' "
+                                        "|| TRIM(RDB$GRANTOR) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' AND "
+                                        "RDB$RELATION_NAME = '%2' AND RDB$PRIVILEGE = '%3'")
                              .arg(r.user, relation, QString(r.code));
     KELVARON_CHECK(check.execute(grant));
     QCOMPARE(check.rows(read), QStringList{stored});
@@ -268,21 +279,22 @@ void TestNames::catalogueTextsGiveTheListsRows()
     testing::Sandbox sandbox;
     const QString db = sandbox.createDatabase(
         QStringLiteral("lists.fdb"),
-        testing::fixture()
-            << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON PARTS TO MANAGER")
-            << QStringLiteral("CREATE SEQUENCE NUMBERS")
-            << QStringLiteral("GRANT USAGE ON SEQUENCE NUMBERS TO BOB")
-            << QStringLiteral("GRANT SELECT ON CUSTOMER TO PROCEDURE GET_ONE")
-            << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE PARTS; END")
-            << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE PARTS AS BEGIN END END")
-            << QStringLiteral("GRANT EXECUTE ON PACKAGE TOOLS TO CAROL")
-            // A user's own relation may carry a system-like name: only the flag counts.
-            << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
-            << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
+        testing::fixture() << QStringLiteral("CREATE ROLE MANAGER")
+                           << QStringLiteral("GRANT SELECT ON PARTS TO MANAGER")
+                           << QStringLiteral("CREATE SEQUENCE NUMBERS")
+                           << QStringLiteral("GRANT USAGE ON SEQUENCE NUMBERS TO BOB")
+                           << QStringLiteral("GRANT SELECT ON CUSTOMER TO PROCEDURE GET_ONE")
+                           << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE PARTS; END")
+                           << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE PARTS AS BEGIN END END")
+                           << QStringLiteral("GRANT EXECUTE ON PACKAGE TOOLS TO CAROL")
+                           // A user's own relation may carry a system-like name: only the flag counts.
+                           << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
+                           << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
     testing::Check check(db);
     auto rows = [&](const QStringList &lines, const QString &parameter = {}) {
         QString text = lines.join(QLatin1Char('\n'));
-        text.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")), QLatin1Char('\'') + parameter + QLatin1Char('\''));
+        text.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")),
+                     QLatin1Char('\'') + parameter + QLatin1Char('\''));
         return check.rows(text);
     };
     QCOMPARE(rows(catalogue::userListSql()), QStringList({"ALICE", "DORA", "FRED", "MANAGER", "SYSDBA", "fred"}));

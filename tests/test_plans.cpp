@@ -97,7 +97,8 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
     if (verb == QLatin1String("copyAll"))
         return plans::copyAllToUsers(rows, w[1], w[2].split(QLatin1Char(',')), login);
     if (verb == QLatin1String("copyNew"))
-        return plans::copyToNewUser(rows, w[1], w[2], w[2].toUpper(), w[3] == QLatin1String("-") ? QString() : w[3], login);
+        return plans::copyToNewUser(rows, w[1], w[2], w[2].toUpper(), w[3] == QLatin1String("-") ? QString() : w[3],
+                                    login);
     if (verb == QLatin1String("rename"))
         return plans::rename(rows, w[1], w[2], w[2].toUpper(), login);
     if (verb == QLatin1String("remove"))
@@ -134,23 +135,21 @@ void TestPlans::plans_data()
         << QStringList{"REVOKE SELECT ON PARTS FROM SYSDBA"} << QStringList{"ALICE SELECT on PARTS by SYSDBA"}
         << QStringList{};
     QTest::newRow("onward grant two levels deep")
-        << "toggle BOSS T S"
-        << QStringList{"BOSS T S SYSDBA go", "WORKER T S BOSS go", "W3 T S WORKER", "W4 T U BOSS"} << "SYSDBA"
-        << QStringList{"REVOKE SELECT ON T FROM BOSS"}
+        << "toggle BOSS T S" << QStringList{"BOSS T S SYSDBA go", "WORKER T S BOSS go", "W3 T S WORKER", "W4 T U BOSS"}
+        << "SYSDBA" << QStringList{"REVOKE SELECT ON T FROM BOSS"}
         << QStringList{"W3 SELECT on T by WORKER", "WORKER SELECT on T by BOSS"} << QStringList{};
     QTest::newRow("holder with the grant option from two grantors, both revoked")
         << "toggle BOSS T S"
-        << QStringList{"BOSS T S SYSDBA go", "BOSS T S ALICE go", "ALICE T S SYSDBA go", "WORKER T S BOSS"}
-        << "SYSDBA"
+        << QStringList{"BOSS T S SYSDBA go", "BOSS T S ALICE go", "ALICE T S SYSDBA go", "WORKER T S BOSS"} << "SYSDBA"
         << QStringList{"REVOKE SELECT ON T FROM BOSS GRANTED BY ALICE", "REVOKE SELECT ON T FROM BOSS"}
         << QStringList{"WORKER SELECT on T by BOSS"} << QStringList{};
     QTest::newRow("a row left by a non-administrator keeps the onward grants")
         << "toggle BOSS T S" << QStringList{"BOSS T S ALICE go", "BOSS T S CAROL", "WORKER T S BOSS"} << "!ALICE"
-        << QStringList{"REVOKE SELECT ON T FROM BOSS"} << QStringList{}
-        << QStringList{"BOSS SELECT on T by CAROL"};
+        << QStringList{"REVOKE SELECT ON T FROM BOSS"} << QStringList{} << QStringList{"BOSS SELECT on T by CAROL"};
     QTest::newRow("a grantee keeps the privilege but not its grant option")
-        << "toggle BOSS PARTS S" << QStringList{"BOSS PARTS S SYSDBA go", "WORKER PARTS S BOSS go", "WORKER PARTS S SYSDBA"}
-        << "SYSDBA" << QStringList{"REVOKE SELECT ON PARTS FROM BOSS"}
+        << "toggle BOSS PARTS S"
+        << QStringList{"BOSS PARTS S SYSDBA go", "WORKER PARTS S BOSS go", "WORKER PARTS S SYSDBA"} << "SYSDBA"
+        << QStringList{"REVOKE SELECT ON PARTS FROM BOSS"}
         << QStringList{"WORKER SELECT on PARTS by BOSS (grant option)"} << QStringList{};
     QTest::newRow("copy to several users, the owner among them: revokes first")
         << "copyToUsers FRED T ALICE,SYSDBA"
@@ -158,9 +157,9 @@ void TestPlans::plans_data()
         << QStringList{"REVOKE SELECT ON T FROM SYSDBA", "REVOKE UPDATE ON T FROM SYSDBA",
                        "GRANT UPDATE (NAME) ON T TO ALICE", "GRANT UPDATE (NAME) ON T TO SYSDBA"}
         << QStringList{"FRED UPDATE (NAME) on T by SYSDBA"} << QStringList{};
-    QTest::newRow("revoke with no onward grants") << "toggle FRED T S" << QStringList{"FRED T S SYSDBA"} << "SYSDBA"
-                                                  << QStringList{"REVOKE SELECT ON T FROM FRED"} << QStringList{}
-                                                  << QStringList{};
+    QTest::newRow("revoke with no onward grants")
+        << "toggle FRED T S" << QStringList{"FRED T S SYSDBA"} << "SYSDBA"
+        << QStringList{"REVOKE SELECT ON T FROM FRED"} << QStringList{} << QStringList{};
     QTest::newRow("toggle of a column-limited update")
         << "toggle FRED T U" << QStringList{"FRED T U/NAME SYSDBA", "FRED T S SYSDBA"} << "SYSDBA"
         << QStringList{"REVOKE UPDATE (NAME) ON T FROM FRED"} << QStringList{} << QStringList{};
@@ -188,8 +187,8 @@ void TestPlans::plans_data()
         << "toggle MANAGER GET_ONE X" << QStringList{"MANAGER p:GET_ONE X SYSDBA role"} << "SYSDBA"
         << QStringList{"REVOKE EXECUTE ON PROCEDURE GET_ONE FROM MANAGER"} << QStringList{} << QStringList{};
     QTest::newRow("revoke all, every row the login granted: one statement")
-        << "revokeAll FRED T" << QStringList{"FRED T S SYSDBA", "FRED T R SYSDBA", "FRED T U/NAME SYSDBA"}
-        << "SYSDBA" << QStringList{"REVOKE ALL ON T FROM FRED"} << QStringList{} << QStringList{};
+        << "revokeAll FRED T" << QStringList{"FRED T S SYSDBA", "FRED T R SYSDBA", "FRED T U/NAME SYSDBA"} << "SYSDBA"
+        << QStringList{"REVOKE ALL ON T FROM FRED"} << QStringList{} << QStringList{};
     QTest::newRow("revoke all, rows from two grantors")
         << "revokeAll FRED T" << QStringList{"FRED T S SYSDBA", "FRED T R/ID BOSS"} << "SYSDBA"
         << QStringList{"REVOKE SELECT ON T FROM FRED", "REVOKE REFERENCES (ID) ON T FROM FRED GRANTED BY BOSS"}
@@ -214,14 +213,15 @@ void TestPlans::plans_data()
                        "GRANT EXECUTE ON PROCEDURE P TO \"fred\""}
         << QStringList{} << QStringList{};
     QTest::newRow("new-user copy grants what is missing, as typed, without the grant option")
-        << "copyNew FRED newbie -" << QStringList{"FRED A S SYSDBA go", "FRED A U/NAME SYSDBA", "FRED A R SYSDBA",
-                                                  "NEWBIE A S SYSDBA"}
-        << "SYSDBA" << QStringList{"GRANT UPDATE (NAME) ON A TO newbie"} << QStringList{} << QStringList{};
+        << "copyNew FRED newbie -"
+        << QStringList{"FRED A S SYSDBA go", "FRED A U/NAME SYSDBA", "FRED A R SYSDBA", "NEWBIE A S SYSDBA"} << "SYSDBA"
+        << QStringList{"GRANT UPDATE (NAME) ON A TO newbie"} << QStringList{} << QStringList{};
     QTest::newRow("rename gives back what went with the old user")
         << "rename BOSS newboss"
         << QStringList{"BOSS T S SYSDBA go", "WORKER T S BOSS go", "W3 T S WORKER", "BOSS T R/ID SYSDBA"} << "SYSDBA"
         << QStringList{"GRANT SELECT ON T TO newboss WITH GRANT OPTION", "GRANT REFERENCES (ID) ON T TO newboss",
-                       "REVOKE ALL ON T FROM BOSS", "GRANT SELECT ON T TO W3", "GRANT SELECT ON T TO WORKER WITH GRANT OPTION"}
+                       "REVOKE ALL ON T FROM BOSS", "GRANT SELECT ON T TO W3",
+                       "GRANT SELECT ON T TO WORKER WITH GRANT OPTION"}
         << QStringList{"W3 SELECT on T by WORKER", "WORKER SELECT on T by BOSS"} << QStringList{};
     QTest::newRow("rename onto a name that holds the pair only from the old user")
         << "rename BOSS carol" << QStringList{"BOSS PARTS S SYSDBA go", "CAROL PARTS S BOSS"} << "SYSDBA"
@@ -271,7 +271,8 @@ void TestPlans::playFollowsTheServersRules_data()
         << QStringList{"BOSS SELECT on T by CAROL", "W3 SELECT on T by WORKER", "WORKER SELECT on T by BOSS"};
     QTest::newRow("another column keeps onward grants")
         << QStringList{"BOSS T U/NAME SYSDBA go", "BOSS T U/ID SYSDBA go", "WORKER T U/NAME BOSS"}
-        << "BOSS T U/NAME SYSDBA" << QStringList{"BOSS UPDATE (ID) on T by SYSDBA", "WORKER UPDATE (NAME) on T by BOSS"};
+        << "BOSS T U/NAME SYSDBA"
+        << QStringList{"BOSS UPDATE (ID) on T by SYSDBA", "WORKER UPDATE (NAME) on T by BOSS"};
     QTest::newRow("the whole relation takes its columns, the revoker's only")
         << QStringList{"X T U SYSDBA", "X T U/NAME SYSDBA", "X T U/ID BOSS"} << "X T U SYSDBA"
         << QStringList{"X UPDATE (ID) on T by BOSS"};
@@ -291,9 +292,8 @@ void TestPlans::playFollowsTheServersRules()
     step.kind = plans::Step::Revoke;
     step.row = row(revoke);
     Rows after = plans::play(rows(given), {step});
-    std::sort(after.begin(), after.end(), [](const Row &a, const Row &b) {
-        return described({a}).front() < described({b}).front();
-    });
+    std::sort(after.begin(), after.end(),
+              [](const Row &a, const Row &b) { return described({a}).front() < described({b}).front(); });
     QCOMPARE(described(after), left);
 }
 
@@ -304,12 +304,24 @@ void TestPlans::renameGivesBackByKind_data()
     QTest::addColumn<QString>("holder");
     QTest::addColumn<QString>("regrant");
     QTest::addColumn<QString>("kindText");
-    QTest::newRow("user") << "W" << "GRANT SELECT ON T TO W" << "user";
-    QTest::newRow("role") << "W role" << "GRANT SELECT ON T TO W" << "role";
-    QTest::newRow("procedure") << "W proc" << "GRANT SELECT ON T TO PROCEDURE W" << "procedure";
-    QTest::newRow("function") << "W func" << "GRANT SELECT ON T TO FUNCTION W" << "function";
-    QTest::newRow("package") << "W pkg" << "GRANT SELECT ON T TO PACKAGE W" << "package";
-    QTest::newRow("Unix group") << "W group" << "" << "Unix group";
+    QTest::newRow("user") << "W"
+                          << "GRANT SELECT ON T TO W"
+                          << "user";
+    QTest::newRow("role") << "W role"
+                          << "GRANT SELECT ON T TO W"
+                          << "role";
+    QTest::newRow("procedure") << "W proc"
+                               << "GRANT SELECT ON T TO PROCEDURE W"
+                               << "procedure";
+    QTest::newRow("function") << "W func"
+                              << "GRANT SELECT ON T TO FUNCTION W"
+                              << "function";
+    QTest::newRow("package") << "W pkg"
+                             << "GRANT SELECT ON T TO PACKAGE W"
+                             << "package";
+    QTest::newRow("Unix group") << "W group"
+                                << ""
+                                << "Unix group";
 }
 
 void TestPlans::renameGivesBackByKind()

@@ -20,8 +20,7 @@ void privateServer(const QString &command, const QString &dir)
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(QStringLiteral("bash"), {qEnvironmentVariable("KELVARON_SERVER_SCRIPT"), command, dir});
     QVERIFY(script.waitForFinished(60000));
-    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
-             script.readAll().constData());
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0, script.readAll().constData());
 }
 
 } // namespace
@@ -143,7 +142,6 @@ void TestServer::serverGoneAway()
     QCOMPARE(m_forms->ui.boxes.size(), 1);
 }
 
-
 // The server ends while a command's COMMIT is on its way: whether it took effect cannot be
 // known, and neither the journal nor the box claims it was undone.
 void TestServer::connectionLostDuringCommit()
@@ -166,8 +164,8 @@ void TestServer::connectionLostDuringCommit()
     KelvaronForm->MasterGrid->setFocus();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(m_forms->ui.boxes.size(), 1);
-    const QString expected =
-        QStringLiteral("The connection was lost during COMMIT: reconnect and check %1.\n\n").arg(relation);
+    const QString expected
+        = QStringLiteral("The connection was lost during COMMIT: reconnect and check %1.\n\n").arg(relation);
     QVERIFY2(m_forms->ui.boxes[0].text.startsWith(expected), qPrintable(m_forms->ui.boxes[0].text));
     QVERIFY(!KelvaronForm->Database->connected());
     QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);

@@ -66,7 +66,7 @@ void TestShell::aliasFiltering()
     testing::Sandbox sandbox;
     QString file;
     for (int i = 0; i < types.size(); ++i) {
-        const QString type = types[i] == QLatin1Char('I') ? QStringLiteral("INTRBASE")
+        const QString type = types[i] == QLatin1Char('I')   ? QStringLiteral("INTRBASE")
                              : types[i] == QLatin1Char('i') ? QStringLiteral("intrbase")
                              : types[i] == QLatin1Char('D') ? QStringLiteral("DBASE")
                              : types[i] == QLatin1Char('P') ? QStringLiteral("PARADOX")
@@ -167,7 +167,8 @@ void TestShell::initialState()
     QCOMPARE(form->MasterGrid->popupMenu, form->EditMenu);
     // The flag columns: their fields, centred, bold fixed-pitch, each in its colour.
     const QVector<platform::GridColumn> &columns = form->DetailGrid->gridModel()->columns();
-    const QStringList fields = {"RDB$RELATION_NAME", "PRIVSELECT", "PRIVUPDATE", "PRIVINSERT", "PRIVDELETE", "PRIVEXECUTE"};
+    const QStringList fields
+        = {"RDB$RELATION_NAME", "PRIVSELECT", "PRIVUPDATE", "PRIVINSERT", "PRIVDELETE", "PRIVEXECUTE"};
     const QColor colours[] = {{}, {128, 0, 128}, {0, 0, 128}, {0, 128, 0}, {128, 0, 0}, {0, 128, 128}};
     for (int c = 0; c < 6; ++c) {
         QCOMPARE(columns[c].fieldName, fields[c]);
@@ -187,9 +188,8 @@ void TestShell::initialState()
                                     "Revoke all this user's privileges on this relation", "-",
                                     "Copy this user's privileges on this relation to other users...",
                                     "Copy the privileges on this relation to other relations for this user...",
-                                    "Copy ALL this user's privileges to other users...", "-",
-                                    "Remove user completely", "Rename user...", "-",
-                                    "Add new user for this relation...",
+                                    "Copy ALL this user's privileges to other users...", "-", "Remove user completely",
+                                    "Rename user...", "-", "Add new user for this relation...",
                                     "Copy this user's privileges on this relation to a new user...",
                                     "Copy ALL this user's privileges to a new user..."}));
     QCOMPARE(form->PrivilegeItem->text(), QStringLiteral("Select"));
@@ -218,14 +218,22 @@ void TestShell::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Table NOSUCH does not exist" << "Table NOSUCH does not exist.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("digit sorts after") << "code 42" << "code 42.";
-    QTest::newRow("closing bracket sorts before") << "failed (twice)" << "failed (twice)";
-    QTest::newRow("exclamation sorts before") << "Stop!" << "Stop!";
-    QTest::newRow("slash sorts after") << "path a/" << "path a/.";
-    QTest::newRow("comma sorts before") << "a," << "a,";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Table NOSUCH does not exist"
+                            << "Table NOSUCH does not exist.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("digit sorts after") << "code 42"
+                                       << "code 42.";
+    QTest::newRow("closing bracket sorts before") << "failed (twice)"
+                                                  << "failed (twice)";
+    QTest::newRow("exclamation sorts before") << "Stop!"
+                                              << "Stop!";
+    QTest::newRow("slash sorts after") << "path a/"
+                                       << "path a/.";
+    QTest::newRow("comma sorts before") << "a,"
+                                        << "a,";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestShell::errorBoxText()
@@ -305,11 +313,16 @@ void TestShell::enterPressesTheFocusedButton_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("focus"); // object name of the control holding the focus
     QTest::addColumn<int>("result");
-    QTest::newRow("login, in the password") << "LoginForm" << "PasswordEdit" << int(QDialog::Accepted);
-    QTest::newRow("login, on OK") << "LoginForm" << "OKButton" << int(QDialog::Accepted);
-    QTest::newRow("login, on Cancel") << "LoginForm" << "CancelButton" << int(QDialog::Rejected);
-    QTest::newRow("copy, in the list") << "CopyForm" << "CopyList" << int(QDialog::Accepted);
-    QTest::newRow("copy, on Cancel") << "CopyForm" << "CancelButton" << int(QDialog::Rejected);
+    QTest::newRow("login, in the password") << "LoginForm"
+                                            << "PasswordEdit" << int(QDialog::Accepted);
+    QTest::newRow("login, on OK") << "LoginForm"
+                                  << "OKButton" << int(QDialog::Accepted);
+    QTest::newRow("login, on Cancel") << "LoginForm"
+                                      << "CancelButton" << int(QDialog::Rejected);
+    QTest::newRow("copy, in the list") << "CopyForm"
+                                       << "CopyList" << int(QDialog::Accepted);
+    QTest::newRow("copy, on Cancel") << "CopyForm"
+                                     << "CancelButton" << int(QDialog::Rejected);
 }
 
 // With OK enabled, Enter presses the button that has the focus, and OK from anywhere else.

@@ -55,8 +55,8 @@ void createEmptyDatabase(const QString &file, bool forcedWrites)
         if (!forcedWrites)
             dpb->insertInt(&st, isc_dpb_force_write, 0);
         IProvider *provider = master->getDispatcher();
-        IAttachment *att = provider->createDatabase(&st, file.toUtf8().constData(),
-                                                    dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        IAttachment *att
+            = provider->createDatabase(&st, file.toUtf8().constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         att->detach(&st);
         provider->release();
         dpb->dispose();
@@ -132,11 +132,11 @@ bool Check::holds(const QString &grantee, const QString &relation, QChar code)
 
 QStringList Check::privileges(const QString &grantee)
 {
-    const auto statement = m_connection.prepare(QStringLiteral(
-        "SELECT RDB$RELATION_NAME, RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES "
-        "WHERE RDB$USER = ? AND RDB$OBJECT_TYPE IN (0, 5) AND RDB$USER_TYPE IN (8, 13) "
-        "AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' "
-        "AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$'"));
+    const auto statement = m_connection.prepare(
+        QStringLiteral("SELECT RDB$RELATION_NAME, RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES "
+                       "WHERE RDB$USER = ? AND RDB$OBJECT_TYPE IN (0, 5) AND RDB$USER_TYPE IN (8, 13) "
+                       "AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' "
+                       "AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$'"));
     QMap<QString, QString> codes;
     for (const platform::Row &row : statement->run({grantee}).rows) {
         QString &held = codes[row[0]];

@@ -54,11 +54,11 @@ private:
 } // namespace testing
 
 // Runs a statement of the engine; when it raises, the test fails with the server's message.
-#define KELVARON_CHECK(statement)                                                                  \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-        } catch (const platform::EngineError &kelvaronError) {                                     \
-            QFAIL(qPrintable(QStringLiteral(#statement ": ") + kelvaronError.message()));          \
-        }                                                                                          \
+#define KELVARON_CHECK(statement)                                                                                      \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+        } catch (const platform::EngineError &kelvaronError) {                                                         \
+            QFAIL(qPrintable(QStringLiteral(#statement ": ") + kelvaronError.message()));                              \
+        }                                                                                                              \
     } while (false)

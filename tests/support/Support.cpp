@@ -49,8 +49,7 @@ void ScriptedUi::errorBox(const QString &caption, const QString &text)
     boxes << Box{caption, text, QMessageBox::Critical, QMessageBox::Ok};
 }
 
-QMessageBox::StandardButton ScriptedUi::messageBox(const QString &caption, const QString &text,
-                                                   QMessageBox::Icon icon,
+QMessageBox::StandardButton ScriptedUi::messageBox(const QString &caption, const QString &text, QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons)
 {
     boxes << Box{caption, text, icon, buttons};
@@ -93,8 +92,7 @@ int ScriptedUi::execModal(QDialog *dialog)
     if (onModal)
         result = onModal(dialog);
     else
-        result = dialog->objectName() == QLatin1String("TessmarkAboutForm") ? QDialog::Accepted
-                                                                           : QDialog::Rejected;
+        result = dialog->objectName() == QLatin1String("TessmarkAboutForm") ? QDialog::Accepted : QDialog::Rejected;
     dialog->hide();
     return result;
 }

@@ -2,9 +2,9 @@
 
 #include "platform/Application.h"
 #include "platform/Connection.h"
+#include "platform/DataSet.h"
 #include "platform/Errors.h"
 #include "support/Database.h"
-#include "platform/DataSet.h"
 
 #include <QMessageBox>
 #include <QStringList>
@@ -40,11 +40,11 @@ public:
     ScriptedUi() { platform::setUi(this); }
     ~ScriptedUi() override { platform::setUi(nullptr); }
 
-    QList<Box> boxes;                         // every box shown, error boxes included
+    QList<Box> boxes; // every box shown, error boxes included
     QList<QMessageBox::StandardButton> answers; // for message boxes; OK when none is left
-    QList<std::optional<QString>> inputs;     // for input boxes; nullopt presses Cancel
+    QList<std::optional<QString>> inputs; // for input boxes; nullopt presses Cancel
     QList<QPair<QString, QString>> inputBoxes; // caption and prompt of each input box shown
-    QStringList modalsShown;                  // object names of the dialogs shown modally
+    QStringList modalsShown; // object names of the dialogs shown modally
     QStringList menusShown;
     // Runs while each question (a box whose default is No) is open, before it is answered.
     std::function<void()> onAsk;
@@ -59,8 +59,7 @@ public:
     bool progressEnded = false;
 
     void errorBox(const QString &caption, const QString &text) override;
-    QMessageBox::StandardButton messageBox(const QString &caption, const QString &text,
-                                           QMessageBox::Icon icon,
+    QMessageBox::StandardButton messageBox(const QString &caption, const QString &text, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton askDefaultNo(const QString &caption, const QString &text) override;
     bool progress(int done, int total) override;
