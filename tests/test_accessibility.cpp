@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+
 #include <QToolButton>
+#include <memory>
 
 using testing::moveTo;
 
@@ -53,8 +55,6 @@ class TestAccessibility : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void namesBeforeConnecting();
@@ -64,32 +64,17 @@ private slots:
     void flagCells();
 
 private:
-    testing::Sandbox *m_sandbox = nullptr;
-    testing::Forms *m_forms = nullptr;
+    std::unique_ptr<testing::Window> w;
 };
-
-void TestAccessibility::initTestCase()
-{
-    m_sandbox = new testing::Sandbox;
-    const QString db = m_sandbox->createDatabase(QStringLiteral("a11y.fdb"), testing::fixture());
-    m_sandbox->writeAliases({{QStringLiteral("TEST"), db}});
-}
-
-void TestAccessibility::cleanupTestCase()
-{
-    delete m_sandbox;
-}
 
 void TestAccessibility::init()
 {
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w = std::make_unique<testing::Window>(testing::fixture(), QStringLiteral("a11y.fdb"));
 }
 
 void TestAccessibility::cleanup()
 {
-    delete m_forms;
-    m_forms = nullptr;
+    w.reset();
 }
 
 void TestAccessibility::namesBeforeConnecting()
@@ -123,7 +108,7 @@ void TestAccessibility::namesFollowCaptions()
     QFETCH(QString, master);
     QFETCH(QString, detail);
     TKelvaronForm *f = KelvaronForm;
-    m_forms->choose(QStringLiteral("TEST"));
+    w->forms.choose(QStringLiteral("TEST"));
     QVERIFY(f->Database->connected());
     // Switch there and, for the by-user row, back again: the names follow every switch.
     QTest::mouseClick(f->ByTableRadio, Qt::LeftButton);
@@ -183,7 +168,7 @@ void TestAccessibility::flagCells()
     TKelvaronForm *f = KelvaronForm;
     if (byRelation)
         f->ByTableRadio->setChecked(true);
-    m_forms->choose(QStringLiteral("TEST"));
+    w->forms.choose(QStringLiteral("TEST"));
     QVERIFY(f->Database->connected());
     moveTo(f->MasterQuery, master);
     moveTo(f->DetailQuery, detail);

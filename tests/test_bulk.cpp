@@ -12,21 +12,11 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <memory>
+
 using testing::current;
 using testing::flags;
 using testing::moveTo;
-
-namespace {
-
-// What the copy dialog showed, and the answer the test gave it.
-struct CopyDialog
-{
-    QString label;
-    QStringList candidates;
-    bool okEnabledAtShow = true;
-};
-
-} // namespace
 
 class TestBulk : public QObject
 {
@@ -60,65 +50,30 @@ private slots:
     void databaseErrorLeavesTheWindowUsable();
 
 private:
-    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
-    // Answers the next copy dialog: records it, selects the targets, presses OK (or Cancel).
-    void answerCopy(CopyDialog *seen, const QStringList &targets, bool ok = true);
     QMap<QString, QStringList> everyonesPrivileges();
 
-    testing::Sandbox *m_sandbox = nullptr;
-    testing::Forms *m_forms = nullptr;
-    QString m_db;
+    std::unique_ptr<testing::Window> w;
 };
 
 void TestBulk::init()
 {
-    m_sandbox = new testing::Sandbox;
     QStringList statements = testing::fixture();
     statements << QStringLiteral("CREATE PROCEDURE UNUSED_ONE AS BEGIN END")
                << QStringLiteral("CREATE TABLE AARDVARK (ID INTEGER)")
                << QStringLiteral("GRANT SELECT, UPDATE ON AARDVARK TO EARLY")
                << QStringLiteral("GRANT EXECUTE ON PROCEDURE ADD_ONE TO EARLY")
                << QStringLiteral("GRANT SELECT ON AARDVARK TO PUBLIC") << QStringLiteral("CREATE ROLE MANAGER");
-    m_db = m_sandbox->createDatabase(QStringLiteral("bulk.fdb"), statements);
-    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w = std::make_unique<testing::Window>(statements, QStringLiteral("bulk.fdb"));
 }
 
 void TestBulk::cleanup()
 {
-    delete m_forms;
-    delete m_sandbox;
-}
-
-void TestBulk::connectAs(const QString &user)
-{
-    m_forms->choose(QStringLiteral("TEST"), user);
-    QVERIFY(KelvaronForm->Database->connected());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
-}
-
-void TestBulk::answerCopy(CopyDialog *seen, const QStringList &targets, bool ok)
-{
-    m_forms->ui.onModal = [=](QDialog *dialog) {
-        if (dialog != CopyForm)
-            return int(QDialog::Accepted);
-        seen->label = CopyForm->CopyLabel->text();
-        seen->okEnabledAtShow = CopyForm->OKButton->isEnabled();
-        for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
-            QListWidgetItem *item = CopyForm->CopyList->item(i);
-            seen->candidates << item->text();
-            if (targets.contains(item->text()))
-                item->setSelected(true);
-        }
-        (ok ? CopyForm->OKButton : CopyForm->CancelButton)->click();
-        return CopyForm->result();
-    };
+    w.reset();
 }
 
 QMap<QString, QStringList> TestBulk::everyonesPrivileges()
 {
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QMap<QString, QStringList> all;
     for (const QString &user :
          check.rows(QStringLiteral("SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE IN (8, 13)")))
@@ -160,21 +115,19 @@ void TestBulk::copyDialog()
 
 void TestBulk::userCopyToThreeUsers()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
-    CopyDialog seen;
-    answerCopy(&seen, {"FRED", "PUBLIC", "fred"});
+    w->answerCopy({"FRED", "PUBLIC", "fred"});
     KelvaronForm->UserCopyItem->trigger();
-    QCOMPARE(seen.label, QStringLiteral("Copy the privileges of ALICE for CUSTOMER to users:"));
-    QCOMPARE(seen.candidates, QStringList({"EARLY", "FRED", "PUBLIC", "SYSDBA", "fred"}));
-    QVERIFY(!seen.okEnabledAtShow);
+    QCOMPARE(w->copyLabel, QStringLiteral("Copy the privileges of ALICE for CUSTOMER to users:"));
+    QCOMPARE(w->copyCandidates, QStringList({"EARLY", "FRED", "PUBLIC", "SYSDBA", "fred"}));
+    QVERIFY(!w->copyOkEnabledAtShow);
     // Only what differs is sent: FRED already holds SELECT and loses DELETE; the others gain SELECT.
-    QCOMPARE(m_forms->statements,
-             QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED", "GRANT SELECT ON CUSTOMER TO PUBLIC",
-                          "GRANT SELECT ON CUSTOMER TO \"fred\""}));
-    QVERIFY(m_forms->ui.boxes.isEmpty());
-    testing::Check check(m_db);
+    QCOMPARE(w->statements, QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED", "GRANT SELECT ON CUSTOMER TO PUBLIC",
+                                         "GRANT SELECT ON CUSTOMER TO \"fred\""}));
+    QVERIFY(w->ui.boxes.isEmpty());
+    testing::Check check(w->db);
     for (const char *user : {"FRED", "PUBLIC", "fred"}) {
         QVERIFY(check.holds(QLatin1String(user), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
         QVERIFY(!check.holds(QLatin1String(user), QStringLiteral("CUSTOMER"), QLatin1Char('D')));
@@ -193,35 +146,33 @@ void TestBulk::userCopyToThreeUsers()
 // the statements still use the flags saved when the command started.
 void TestBulk::userCopyUsesFlagsSavedAtTheStart()
 {
-    connectAs();
+    w->connectAs();
     KelvaronForm->ByTableRadio->click();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("ORDERS"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ALICE"));
-    CopyDialog seen;
-    answerCopy(&seen, {"EARLY"});
+    w->answerCopy({"EARLY"});
     KelvaronForm->UserCopyItem->trigger();
-    QCOMPARE(seen.label, QStringLiteral("Copy the privileges of ALICE for ORDERS to users:"));
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON ORDERS TO EARLY", "GRANT UPDATE ON ORDERS TO EARLY",
-                                               "GRANT INSERT ON ORDERS TO EARLY", "GRANT DELETE ON ORDERS TO EARLY"}));
+    QCOMPARE(w->copyLabel, QStringLiteral("Copy the privileges of ALICE for ORDERS to users:"));
+    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON ORDERS TO EARLY", "GRANT UPDATE ON ORDERS TO EARLY",
+                                         "GRANT INSERT ON ORDERS TO EARLY", "GRANT DELETE ON ORDERS TO EARLY"}));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ALICE"));
     QCOMPARE(KelvaronForm->DetailQuery->field(2)->asString(), QStringLiteral("U"));
 }
 
 void TestBulk::tableCopyOfAProcedure()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("GET_ONE"));
     QVERIFY(KelvaronForm->isProcedure());
-    CopyDialog seen;
-    answerCopy(&seen, {"ADD_ONE", "UNUSED_ONE"});
+    w->answerCopy({"ADD_ONE", "UNUSED_ONE"});
     KelvaronForm->TableCopyItem->trigger();
-    QCOMPARE(seen.label, QStringLiteral("Copy the privileges of FRED for GET_ONE to relations:"));
+    QCOMPARE(w->copyLabel, QStringLiteral("Copy the privileges of FRED for GET_ONE to relations:"));
     // Every stored procedure, also one nobody holds a right on, except the source.
-    QCOMPARE(seen.candidates, QStringList({"ADD_ONE", "UNUSED_ONE"}));
-    QCOMPARE(m_forms->statements, QStringList({"GRANT EXECUTE ON PROCEDURE ADD_ONE TO FRED",
-                                               "GRANT EXECUTE ON PROCEDURE UNUSED_ONE TO FRED"}));
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
+    QCOMPARE(w->copyCandidates, QStringList({"ADD_ONE", "UNUSED_ONE"}));
+    QCOMPARE(w->statements, QStringList({"GRANT EXECUTE ON PROCEDURE ADD_ONE TO FRED",
+                                         "GRANT EXECUTE ON PROCEDURE UNUSED_ONE TO FRED"}));
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")),
              QStringList({"ADD_ONE:X", "CUSTOMER:SD", "GET_ONE:X", "UNUSED_ONE:X", "V_ORDERS:S"}));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("GET_ONE"));
     QVERIFY(KelvaronForm->isProcedure());
@@ -229,20 +180,19 @@ void TestBulk::tableCopyOfAProcedure()
 
 void TestBulk::tableCopyOfATable()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
-    CopyDialog seen;
-    answerCopy(&seen, {"PARTS", "V_ORDERS"});
+    w->answerCopy({"PARTS", "V_ORDERS"});
     KelvaronForm->TableCopyItem->trigger();
-    QVERIFY(!seen.candidates.contains(QStringLiteral("CUSTOMER")));
-    QVERIFY(!seen.candidates.contains(QStringLiteral("GET_ONE")));
-    QVERIFY(!seen.candidates.contains(QStringLiteral("ADD_ONE")));
-    QVERIFY(seen.candidates.contains(QStringLiteral("V_ORDERS")));
-    QVERIFY(seen.candidates.contains(QStringLiteral("AARDVARK")));
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED",
-                                               "GRANT DELETE ON V_ORDERS TO FRED"}));
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
+    QVERIFY(!w->copyCandidates.contains(QStringLiteral("CUSTOMER")));
+    QVERIFY(!w->copyCandidates.contains(QStringLiteral("GET_ONE")));
+    QVERIFY(!w->copyCandidates.contains(QStringLiteral("ADD_ONE")));
+    QVERIFY(w->copyCandidates.contains(QStringLiteral("V_ORDERS")));
+    QVERIFY(w->copyCandidates.contains(QStringLiteral("AARDVARK")));
+    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED",
+                                         "GRANT DELETE ON V_ORDERS TO FRED"}));
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")),
              QStringList({"CUSTOMER:SD", "GET_ONE:X", "PARTS:SD", "V_ORDERS:SD"}));
     QVERIFY(!KelvaronForm->isProcedure());
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
@@ -250,15 +200,14 @@ void TestBulk::tableCopyOfATable()
 
 void TestBulk::cancelledCopySendsNothing()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     for (QAction *item : {KelvaronForm->UserCopyItem, KelvaronForm->TableCopyItem, KelvaronForm->AllCopyItem}) {
-        CopyDialog seen;
-        answerCopy(&seen, {"ALICE", "PARTS"}, false);
+        w->answerCopy({"ALICE", "PARTS"}, false);
         item->trigger();
-        QVERIFY(!seen.candidates.isEmpty());
-        QVERIFY(m_forms->statements.isEmpty());
+        QVERIFY(!w->copyCandidates.isEmpty());
+        QVERIFY(w->statements.isEmpty());
         QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
         QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
         QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
@@ -269,20 +218,19 @@ void TestBulk::cancelledCopySendsNothing()
 
 void TestBulk::allCopy()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     const QMap<QString, QStringList> before = everyonesPrivileges();
-    CopyDialog seen;
-    answerCopy(&seen, {"fred"});
+    w->answerCopy({"fred"});
     KelvaronForm->AllCopyItem->trigger();
-    QCOMPARE(seen.label, QStringLiteral("Copy ALL the privileges of FRED to users:"));
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QCOMPARE(w->copyLabel, QStringLiteral("Copy ALL the privileges of FRED to users:"));
+    QVERIFY(w->ui.boxes.isEmpty());
     // A mirror: the target ends with exactly the source's privileges.
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QCOMPARE(check.privileges(QStringLiteral("fred")), check.privileges(QStringLiteral("FRED")));
     // Relation by relation, only what differs; relations neither holds cost nothing.
-    QCOMPARE(m_forms->statements,
+    QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON CUSTOMER TO \"fred\"", "GRANT DELETE ON CUSTOMER TO \"fred\"",
                           "GRANT EXECUTE ON PROCEDURE GET_ONE TO \"fred\"", "REVOKE SELECT ON PARTS FROM \"fred\"",
                           "GRANT SELECT ON V_ORDERS TO \"fred\""}));
@@ -298,13 +246,12 @@ void TestBulk::allCopy()
 
 void TestBulk::allCopyInByRelationModeDoesNothing()
 {
-    connectAs();
+    w->connectAs();
     KelvaronForm->ByTableRadio->click();
-    CopyDialog seen;
-    answerCopy(&seen, {"FRED"});
+    w->answerCopy({"FRED"});
     KelvaronForm->AllCopyItem->trigger();
-    QVERIFY(m_forms->ui.modalsShown.filter(QStringLiteral("CopyForm")).isEmpty());
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->ui.modalsShown.filter(QStringLiteral("CopyForm")).isEmpty());
+    QVERIFY(w->statements.isEmpty());
 }
 
 void TestBulk::addNewUser_data()
@@ -329,7 +276,7 @@ void TestBulk::addNewUser()
     QFETCH(QString, typed);
     QFETCH(QString, statement);
     QFETCH(QString, landsOn);
-    connectAs();
+    w->connectAs();
     for (bool byRelation : {false, true}) {
         if (byRelation) {
             KelvaronForm->ByTableRadio->click();
@@ -337,26 +284,26 @@ void TestBulk::addNewUser()
         } else {
             moveTo(KelvaronForm->DetailQuery, relation);
         }
-        m_forms->statements.clear();
-        m_forms->ui.inputs << typed;
+        w->statements.clear();
+        w->ui.inputs << typed;
         KelvaronForm->AddNewItem->trigger();
-        QCOMPARE(m_forms->ui.inputBoxes.last(), qMakePair(QStringLiteral("Add New User"), QStringLiteral("User Name")));
-        QCOMPARE(m_forms->statements, QStringList{statement});
+        QCOMPARE(w->ui.inputBoxes.last(), qMakePair(QStringLiteral("Add New User"), QStringLiteral("User Name")));
+        QCOMPARE(w->statements, QStringList{statement});
         QCOMPARE(current(KelvaronForm->userSet()), landsOn);
         QCOMPARE(current(KelvaronForm->relationSet()), relation);
         QVERIFY(!KelvaronForm->userSet()->controlsDisabled());
         QVERIFY(!KelvaronForm->suppressEvents());
         const int flag = relation == QLatin1String("GET_ONE") ? 5 : 1;
         QVERIFY(!KelvaronForm->DetailQuery->field(flag)->asString().isEmpty());
-        QVERIFY(testing::Check(m_db).holds(landsOn, relation, flag == 5 ? QLatin1Char('X') : QLatin1Char('S')));
+        QVERIFY(testing::Check(w->db).holds(landsOn, relation, flag == 5 ? QLatin1Char('X') : QLatin1Char('S')));
     }
     // Cancel and an empty name end the command with nothing done.
-    m_forms->statements.clear();
-    m_forms->ui.inputs << std::nullopt << QString();
+    w->statements.clear();
+    w->ui.inputs << std::nullopt << QString();
     KelvaronForm->AddNewItem->trigger();
     KelvaronForm->AddNewItem->trigger();
-    QVERIFY(m_forms->statements.isEmpty());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
 }
 
 // A typed name that could change what the statement does is refused before anything is sent.
@@ -387,37 +334,37 @@ void TestBulk::typedNamesAreChecked()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     const QMap<QString, QStringList> before = everyonesPrivileges();
     int expectedBoxes = 0;
     for (QAction *item : {KelvaronForm->AddNewItem, KelvaronForm->CopyNewItem, KelvaronForm->CopyNewAllItem,
                           KelvaronForm->RenameItem}) {
-        m_forms->ui.inputs << typed;
+        w->ui.inputs << typed;
         item->trigger();
         ++expectedBoxes;
-        QCOMPARE(m_forms->ui.boxes.size(), expectedBoxes);
-        QCOMPARE(m_forms->ui.boxes.last().caption, QStringLiteral("Kelvaron"));
-        QVERIFY2(m_forms->ui.boxes.last().text.contains(shown), qPrintable(m_forms->ui.boxes.last().text));
+        QCOMPARE(w->ui.boxes.size(), expectedBoxes);
+        QCOMPARE(w->ui.boxes.last().caption, QStringLiteral("Kelvaron"));
+        QVERIFY2(w->ui.boxes.last().text.contains(shown), qPrintable(w->ui.boxes.last().text));
     }
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->statements.isEmpty());
     QCOMPARE(everyonesPrivileges(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
 }
 
 void TestBulk::copyNewUser()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
-    m_forms->ui.inputs << QStringLiteral("ALICE");
+    w->ui.inputs << QStringLiteral("ALICE");
     KelvaronForm->CopyNewItem->trigger();
-    QCOMPARE(m_forms->ui.inputBoxes.last(),
+    QCOMPARE(w->ui.inputBoxes.last(),
              qMakePair(QStringLiteral("Copy These Privileges To New User"), QStringLiteral("New User Name")));
     // Copying to a name that holds privileges adds what it lacks; nothing is revoked.
-    QCOMPARE(m_forms->statements, QStringList{"GRANT DELETE ON CUSTOMER TO ALICE"});
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
+    QCOMPARE(w->statements, QStringList{"GRANT DELETE ON CUSTOMER TO ALICE"});
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("ALICE")),
              QStringList({"ADD_ONE:X", "CUSTOMER:SD", "ORDERS:SUID"}));
     // The row before the first name not less than ALICE: ALICE is the first, so it stays.
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
@@ -427,24 +374,24 @@ void TestBulk::copyNewUser()
     // Sent as typed; positioned before the first name not less than it: none is, so the row
     // before the last.
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
-    m_forms->statements.clear();
-    m_forms->ui.inputs << QStringLiteral("zed");
+    w->statements.clear();
+    w->ui.inputs << QStringLiteral("zed");
     KelvaronForm->CopyNewItem->trigger();
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON CUSTOMER TO zed", "GRANT DELETE ON CUSTOMER TO zed"}));
+    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON CUSTOMER TO zed", "GRANT DELETE ON CUSTOMER TO zed"}));
     QCOMPARE(KelvaronForm->MasterQuery->recNo(), KelvaronForm->MasterQuery->recordCount() - 2);
-    QVERIFY(testing::Check(m_db).holds(QStringLiteral("ZED"), QStringLiteral("CUSTOMER"), QLatin1Char('D')));
+    QVERIFY(testing::Check(w->db).holds(QStringLiteral("ZED"), QStringLiteral("CUSTOMER"), QLatin1Char('D')));
     QVERIFY(!KelvaronForm->suppressEvents());
 }
 
 void TestBulk::copyNewUserWithNothingToCopy()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     const quint64 opened = KelvaronForm->MasterQuery->generation();
-    m_forms->ui.inputs << QStringLiteral("GHOST");
+    w->ui.inputs << QStringLiteral("GHOST");
     KelvaronForm->CopyNewItem->trigger();
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->statements.isEmpty());
     // Still repositioned, without reading the whole list again.
     QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED")); // just before PUBLIC
@@ -461,7 +408,7 @@ void TestBulk::copyNewAll_data()
 void TestBulk::copyNewAll()
 {
     QFETCH(bool, byRelation);
-    connectAs();
+    w->connectAs();
     if (byRelation) {
         KelvaronForm->ByTableRadio->click();
         moveTo(KelvaronForm->MasterQuery, QStringLiteral("PARTS"));
@@ -470,15 +417,15 @@ void TestBulk::copyNewAll()
         moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
         moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     }
-    m_forms->ui.inputs << QStringLiteral("NEWBIE");
+    w->ui.inputs << QStringLiteral("NEWBIE");
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(m_forms->ui.inputBoxes.last(),
+    QCOMPARE(w->ui.inputBoxes.last(),
              qMakePair(QStringLiteral("Copy ALL Privileges To New User"), QStringLiteral("New User Name")));
-    QVERIFY(m_forms->ui.boxes.isEmpty());
-    QCOMPARE(m_forms->statements,
+    QVERIFY(w->ui.boxes.isEmpty());
+    QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON CUSTOMER TO NEWBIE", "GRANT DELETE ON CUSTOMER TO NEWBIE",
                           "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE", "GRANT SELECT ON V_ORDERS TO NEWBIE"}));
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QCOMPARE(check.privileges(QStringLiteral("NEWBIE")), check.privileges(QStringLiteral("FRED")));
     QCOMPARE(current(KelvaronForm->relationSet()), QStringLiteral("PARTS"));
     QCOMPARE(current(KelvaronForm->userSet()), QStringLiteral("FRED")); // the row just before NEWBIE
@@ -487,19 +434,18 @@ void TestBulk::copyNewAll()
 
 void TestBulk::renameByUser()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
-    m_forms->ui.inputs << QStringLiteral("BARNEY");
+    w->ui.inputs << QStringLiteral("BARNEY");
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->ui.inputBoxes.last(),
-             qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
-    QCOMPARE(m_forms->statements,
+    QCOMPARE(w->ui.inputBoxes.last(), qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
+    QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON CUSTOMER TO BARNEY", "GRANT DELETE ON CUSTOMER TO BARNEY",
                           "REVOKE ALL ON CUSTOMER FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO BARNEY",
                           "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT SELECT ON V_ORDERS TO BARNEY",
                           "REVOKE ALL ON V_ORDERS FROM FRED"}));
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QCOMPARE(check.privileges(QStringLiteral("BARNEY")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
     QVERIFY(check.privileges(QStringLiteral("FRED")).isEmpty());
     // The user list stands just before the first name not less than BARNEY: ALICE.
@@ -509,15 +455,15 @@ void TestBulk::renameByUser()
 
 void TestBulk::renameByRelationWhenOldUserHoldsOnlyEarlyRelations()
 {
-    connectAs();
+    w->connectAs();
     KelvaronForm->ByTableRadio->click();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("CUSTOMER"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("EARLY"));
     QMap<QString, QStringList> before = everyonesPrivileges();
-    m_forms->ui.inputs << QStringLiteral("LATE");
+    w->ui.inputs << QStringLiteral("LATE");
     KelvaronForm->RenameItem->trigger();
-    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
-    QCOMPARE(m_forms->statements,
+    QVERIFY2(w->ui.boxes.isEmpty(), qPrintable(w->ui.texts().join('\n')));
+    QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON AARDVARK TO LATE", "GRANT UPDATE ON AARDVARK TO LATE",
                           "REVOKE ALL ON AARDVARK FROM EARLY", "GRANT EXECUTE ON PROCEDURE ADD_ONE TO LATE",
                           "REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM EARLY"}));
@@ -536,19 +482,19 @@ void TestBulk::renameByRelationWhenOldUserHoldsOnlyEarlyRelations()
 
 void TestBulk::renameToTheSameUserIsRefused()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
-    m_forms->ui.inputs << QStringLiteral("fred");
+    w->ui.inputs << QStringLiteral("fred");
     KelvaronForm->RenameItem->trigger();
-    QVERIFY(m_forms->statements.isEmpty());
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QVERIFY(m_forms->ui.boxes[0].text.contains(QStringLiteral("FRED")));
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")).size(), 3);
+    QVERIFY(w->statements.isEmpty());
+    QCOMPARE(w->ui.boxes.size(), 1);
+    QVERIFY(w->ui.boxes[0].text.contains(QStringLiteral("FRED")));
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")).size(), 3);
     // Cancel and an empty name do nothing either.
-    m_forms->ui.inputs << std::nullopt << QString();
+    w->ui.inputs << std::nullopt << QString();
     KelvaronForm->RenameItem->trigger();
     KelvaronForm->RenameItem->trigger();
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->statements.isEmpty());
 }
 
 // Logged in as a user who may grant on CUSTOMER but not on PARTS: the old user keeps PARTS.
@@ -556,47 +502,46 @@ void TestBulk::renameToTheSameUserIsRefused()
 void TestBulk::refusedStatementChangesNothing()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION"));
         sysdba.execute(QStringLiteral("GRANT SELECT ON PARTS TO WORKER"));
-        testing::Check boss(m_db, QStringLiteral("BOSS"));
+        testing::Check boss(w->db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER"));
     }
     const QMap<QString, QStringList> before = everyonesPrivileges();
-    connectAs(QStringLiteral("BOSS"));
+    w->connectAs(QStringLiteral("BOSS"));
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
-    m_forms->ui.inputs << QStringLiteral("HELPER");
+    w->ui.inputs << QStringLiteral("HELPER");
     // First the question about WORKER's SELECT on PARTS, which SYSDBA granted: it stays.
-    m_forms->ui.answers << QMessageBox::Yes;
+    w->ui.answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->statements,
-             QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
-                          "GRANT SELECT ON PARTS TO HELPER"}));
-    QCOMPARE(m_forms->ui.boxes.size(), 2);
-    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Question);
-    QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
+                                         "GRANT SELECT ON PARTS TO HELPER"}));
+    QCOMPARE(w->ui.boxes.size(), 2);
+    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(w->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
     // The statement stands on a line of its own, so that it can be copied as it is.
-    QVERIFY2(m_forms->ui.boxes[1].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO HELPER\n\n")),
-             qPrintable(m_forms->ui.boxes[1].text));
+    QVERIFY2(w->ui.boxes[1].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO HELPER\n\n")),
+             qPrintable(w->ui.boxes[1].text));
     QCOMPARE(everyonesPrivileges(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("WORKER"));
 }
 
 void TestBulk::removeUser()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
-    m_forms->ui.answers << QMessageBox::Yes;
+    w->ui.answers << QMessageBox::Yes;
     KelvaronForm->RemoveItem->trigger();
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
-    QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(w->ui.boxes.size(), 1);
+    QCOMPARE(w->ui.boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
+    QCOMPARE(w->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     // One revoke per relation FRED holds something on; nothing where he holds nothing.
-    QCOMPARE(m_forms->statements,
+    QCOMPARE(w->statements,
              QStringList({"REVOKE ALL ON CUSTOMER FROM FRED", "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
                           "REVOKE ALL ON V_ORDERS FROM FRED"}));
-    QVERIFY(testing::Check(m_db).privileges(QStringLiteral("FRED")).isEmpty());
+    QVERIFY(testing::Check(w->db).privileges(QStringLiteral("FRED")).isEmpty());
     // FRED is gone from the master list, which stands on the name after him; the detail
     // stays on its row.
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("PUBLIC"));
@@ -604,19 +549,19 @@ void TestBulk::removeUser()
         QVERIFY(KelvaronForm->MasterQuery->valueAt(r, 0) != QLatin1String("FRED"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ORDERS"));
     QVERIFY(!KelvaronForm->suppressEvents());
-    QCOMPARE(KelvaronForm->isProcedure(), current(KelvaronForm->DetailQuery).endsWith(QStringLiteral("_ONE")));
+    QCOMPARE(KelvaronForm->isProcedure(), w->isProcedure(current(KelvaronForm->DetailQuery)));
 }
 
 void TestBulk::removeAnsweredNo()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
     const quint64 opened = KelvaronForm->MasterQuery->generation();
     const QString shown = testing::flags();
-    m_forms->ui.answers << QMessageBox::No;
+    w->ui.answers << QMessageBox::No;
     KelvaronForm->RemoveItem->trigger();
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->statements.isEmpty());
     // No changes nothing, not even positions.
     QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
@@ -629,23 +574,22 @@ void TestBulk::removeAnsweredNo()
 // statement. Rows another user granted are left to a login that may not revoke them.
 void TestBulk::databaseErrorLeavesTheWindowUsable()
 {
-    connectAs(QStringLiteral("ALICE")); // may grant nothing, and did not grant FRED's DELETE
+    w->connectAs(QStringLiteral("ALICE")); // may grant nothing, and did not grant FRED's DELETE
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     const QMap<QString, QStringList> before = everyonesPrivileges();
-    CopyDialog seen;
-    answerCopy(&seen, {"FRED", "PUBLIC", "fred"});
+    w->answerCopy({"FRED", "PUBLIC", "fred"});
     // Asked first about FRED's DELETE, which SYSDBA granted and ALICE may not revoke.
-    m_forms->ui.answers << QMessageBox::Yes;
+    w->ui.answers << QMessageBox::Yes;
     KelvaronForm->UserCopyItem->trigger();
-    QCOMPARE(m_forms->statements, QStringList{"GRANT SELECT ON CUSTOMER TO PUBLIC"});
-    const QStringList texts = m_forms->ui.texts();
+    QCOMPARE(w->statements, QStringList{"GRANT SELECT ON CUSTOMER TO PUBLIC"});
+    const QStringList texts = w->ui.texts();
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts[0].contains(QStringLiteral("FRED DELETE on CUSTOMER (granted by SYSDBA)")), qPrintable(texts[0]));
     QVERIFY2(texts[1].contains(QStringLiteral("GRANT failed")), qPrintable(texts[1]));
     QVERIFY2(texts[1].startsWith(QStringLiteral("Statement: GRANT SELECT ON CUSTOMER TO PUBLIC\n\n")),
              qPrintable(texts[1]));
-    QCOMPARE(m_forms->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
     QCOMPARE(everyonesPrivileges(), before);
     QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());

@@ -15,52 +15,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 using testing::current;
 using testing::flags;
 using testing::moveTo;
-
-namespace {
-
-QStringList listed(platform::DataSet *list)
-{
-    QStringList out;
-    for (int r = 0; r < list->recordCount(); ++r)
-        out << list->valueAt(r, 0);
-    return out;
-}
-
-// Every privilege row outside the system relations, "USER RELATION CODE[/COLUMN] by GRANTOR[ G]".
-QStringList allRows(const QString &db)
-{
-    return testing::Check(db).rows(QStringLiteral(
-        "SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || TRIM(RDB$PRIVILEGE) "
-        "|| COALESCE('/' || TRIM(RDB$FIELD_NAME), '') || ' by ' || COALESCE(TRIM(RDB$GRANTOR), '-') "
-        "|| IIF(RDB$GRANT_OPTION = 1, ' G', '') FROM RDB$USER_PRIVILEGES "
-        "WHERE RDB$OBJECT_TYPE IN (0, 5) AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' "
-        "AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' ORDER BY 1"));
-}
-
-void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-{
-    KelvaronForm->MasterGrid->setFocus();
-    QTest::keyClick(KelvaronForm->MasterGrid, k, modifiers);
-}
-
-// Chooses the given entries of the copy dialog and presses OK.
-void answerCopy(testing::Forms *forms, const QStringList &targets)
-{
-    forms->ui.onModal = [targets](QDialog *dialog) {
-        if (dialog != CopyForm)
-            return int(QDialog::Rejected);
-        for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
-            QListWidgetItem *item = CopyForm->CopyList->item(i);
-            item->setSelected(targets.contains(item->text()));
-        }
-        return int(QDialog::Accepted);
-    };
-}
-
-} // namespace
 
 class TestConcurrent : public QObject
 {
@@ -87,45 +46,22 @@ private slots:
     void renameGivesBackToAFunction();
 
 private:
-    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
-    void place(const QString &master, const QString &detail);
-
-    testing::Sandbox *m_sandbox = nullptr;
-    testing::Forms *m_forms = nullptr;
-    QString m_db;
+    std::unique_ptr<testing::Window> w;
 };
 
 void TestConcurrent::init()
 {
-    m_sandbox = new testing::Sandbox;
     QStringList fixture = testing::fixture();
     fixture << QStringLiteral("CREATE TABLE PLAIN (ID INTEGER)") << QStringLiteral("GRANT SELECT ON PLAIN TO ALICE")
             << QStringLiteral("GRANT SELECT ON PLAIN TO BOB") << QStringLiteral("GRANT SELECT ON PLAIN TO CAROL")
             << QStringLiteral("CREATE PROCEDURE NOBODYS AS BEGIN END")
             << QStringLiteral("REVOKE EXECUTE ON PROCEDURE NOBODYS FROM SYSDBA");
-    m_db = m_sandbox->createDatabase(QStringLiteral("concurrent.fdb"), fixture);
-    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w = std::make_unique<testing::Window>(fixture);
 }
 
 void TestConcurrent::cleanup()
 {
-    delete m_forms;
-    delete m_sandbox;
-}
-
-void TestConcurrent::connectAs(const QString &user)
-{
-    m_forms->choose(QStringLiteral("TEST"), user);
-    QVERIFY(KelvaronForm->Database->connected());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
-}
-
-void TestConcurrent::place(const QString &master, const QString &detail)
-{
-    moveTo(KelvaronForm->MasterQuery, master);
-    moveTo(KelvaronForm->DetailQuery, detail);
+    w.reset();
 }
 
 // The other connection changes the pair after the window showed it: the key asks for the
@@ -150,39 +86,39 @@ void TestConcurrent::toggleActsOnWhatTheCellShowed()
     QFETCH(int, column);
     QFETCH(bool, byMenu);
     QFETCH(QString, shownAfter);
-    connectAs();
-    place(QStringLiteral("ALICE"), QStringLiteral("PLAIN"));
+    w->connectAs();
+    w->place(QStringLiteral("ALICE"), QStringLiteral("PLAIN"));
     QCOMPARE(flags(), QStringLiteral("S----"));
-    testing::Check(m_db).execute(elsewhere);
-    const QStringList before = allRows(m_db);
+    testing::Check(w->db).execute(elsewhere);
+    const QStringList before = w->rows();
     if (byMenu) {
-        m_forms->ui.menuChoice = QStringLiteral("PrivilegeItem");
+        w->ui.menuChoice = QStringLiteral("PrivilegeItem");
         KelvaronForm->DetailGrid->setCurrentIndex(
             KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
         KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
     } else {
         const Qt::Key keys[] = {Qt::Key_unknown, Qt::Key_S, Qt::Key_U, Qt::Key_I, Qt::Key_D};
-        key(keys[column]);
+        w->key(keys[column]);
     }
-    QCOMPARE(m_forms->statements, QStringList());
-    QCOMPARE(allRows(m_db), before);
+    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->rows(), before);
     QCOMPARE(flags(), shownAfter); // read again
-    QCOMPARE(m_forms->ui.texts(), QStringList());
+    QCOMPARE(w->ui.texts(), QStringList());
 }
 
 // FRED's SELECT on PLAIN comes from two grantors: its revoke is framed by what was asked for.
 void TestConcurrent::toggleOfSeveralRowsIsFramedByItsIntent()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOSS WITH GRANT OPTION"));
         sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO FRED"));
-        testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO FRED"));
+        testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO FRED"));
     }
-    connectAs();
-    place(QStringLiteral("FRED"), QStringLiteral("PLAIN"));
-    key(Qt::Key_S);
-    QCOMPARE(m_forms->statements,
+    w->connectAs();
+    w->place(QStringLiteral("FRED"), QStringLiteral("PLAIN"));
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements,
              QStringList({"REVOKE SELECT ON PLAIN FROM FRED GRANTED BY BOSS", "REVOKE SELECT ON PLAIN FROM FRED"}));
     QFile file(platform::Journal::path());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -194,27 +130,27 @@ void TestConcurrent::toggleOfSeveralRowsIsFramedByItsIntent()
 // (with empty flags), and Ctrl+R then acts on BOB, not on the name before him.
 void TestConcurrent::idleRereadKeepsCurrentNames()
 {
-    connectAs();
-    place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
-    testing::Check(m_db).execute(QStringLiteral("REVOKE SELECT ON PLAIN FROM BOB"));
+    w->connectAs();
+    w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
+    testing::Check(w->db).execute(QStringLiteral("REVOKE SELECT ON PLAIN FROM BOB"));
     KelvaronForm->RereadLists();
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOB"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PLAIN"));
     QCOMPARE(flags(), QStringLiteral("-----"));
-    key(Qt::Key_R);
-    QCOMPARE(m_forms->statements, QStringList());
-    QVERIFY(testing::Check(m_db).holds(QStringLiteral("ALICE"), QStringLiteral("PLAIN"), QLatin1Char('S')));
+    w->key(Qt::Key_R);
+    QCOMPARE(w->statements, QStringList());
+    QVERIFY(testing::Check(w->db).holds(QStringLiteral("ALICE"), QStringLiteral("PLAIN"), QLatin1Char('S')));
 
     // Once the user moves off it, the next re-read lets it go.
     KelvaronForm->MasterQuery->prior();
     KelvaronForm->RereadLists();
-    QVERIFY(!listed(KelvaronForm->MasterQuery).contains(QStringLiteral("BOB")));
+    QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("BOB")));
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
 
     // The same in the right-hand list: PLAIN stays current in By Relation mode's detail.
-    KelvaronForm->ByTableRadio->click();
-    place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
-    testing::Check(m_db).execute(QStringLiteral("REVOKE SELECT ON PLAIN FROM CAROL"));
+    w->view(false);
+    w->place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
+    testing::Check(w->db).execute(QStringLiteral("REVOKE SELECT ON PLAIN FROM CAROL"));
     KelvaronForm->RereadLists();
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CAROL"));
     QCOMPARE(flags(), QStringLiteral("-----"));
@@ -223,28 +159,30 @@ void TestConcurrent::idleRereadKeepsCurrentNames()
 // A re-read due while the copy dialog is open comes once it has closed.
 void TestConcurrent::rereadPutOffByADialogStillComes()
 {
-    connectAs();
-    place(QStringLiteral("ALICE"), QStringLiteral("PLAIN"));
-    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO NEWBIE"));
+    w->connectAs();
+    w->place(QStringLiteral("ALICE"), QStringLiteral("PLAIN"));
+    testing::Check(w->db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO NEWBIE"));
     // A step starts the wait for an idle moment, and the dialog opens within it.
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOB"));
-    m_forms->ui.onModal = [](QDialog *) {
+    w->ui.onModal = [](QDialog *) {
         QTest::qWait(2 * TKelvaronForm::rereadDelay);
         return int(QDialog::Rejected);
     };
     KelvaronForm->UserCopyItem->trigger();
-    QVERIFY(!listed(KelvaronForm->MasterQuery).contains(QStringLiteral("NEWBIE")));
-    QTRY_VERIFY_WITH_TIMEOUT(listed(KelvaronForm->MasterQuery).contains(QStringLiteral("NEWBIE")), 3000);
+    QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("NEWBIE")));
+    QTRY_VERIFY_WITH_TIMEOUT(testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("NEWBIE")),
+                             3000);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOB"));
 }
 
 void TestConcurrent::navigatorPutsOffTheReread()
 {
-    connectAs();
-    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO NEWBIE"));
+    w->connectAs();
+    testing::Check(w->db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO NEWBIE"));
     QTest::mouseClick(KelvaronForm->MasterNavigator->button(platform::Navigator::Next), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(listed(KelvaronForm->MasterQuery).contains(QStringLiteral("NEWBIE")), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("NEWBIE")),
+                             3000);
 }
 
 // After each command both lists hold what the server holds for the names it touched, each
@@ -283,39 +221,39 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     QFETCH(QStringList, users);
     QFETCH(QStringList, relations);
     QFETCH(QString, currentUser);
-    connectAs();
+    w->connectAs();
     if (command == QLatin1String("remove"))
-        KelvaronForm->ByTableRadio->click();
+        w->view(false);
     if (command.endsWith(QLatin1String("ByRelation")))
-        KelvaronForm->ByTableRadio->click();
+        w->view(false);
     const quint64 userReads = KelvaronForm->MasterQuery->generation();
     const quint64 detailReads = KelvaronForm->DetailQuery->generation();
     if (command == QLatin1String("copyToUsers")) {
-        place(QStringLiteral("FRED"), QStringLiteral("PLAIN"));
-        answerCopy(m_forms, {"BOB", "CAROL"});
+        w->place(QStringLiteral("FRED"), QStringLiteral("PLAIN"));
+        w->answerCopy({"BOB", "CAROL"});
         KelvaronForm->UserCopyItem->trigger();
     } else if (command.startsWith(QLatin1String("copyToRelations"))) {
-        QVERIFY(!listed(KelvaronForm->DetailQuery).contains(QStringLiteral("NOBODYS")));
+        QVERIFY(!testing::Window::listed(KelvaronForm->DetailQuery).contains(QStringLiteral("NOBODYS")));
         if (command.endsWith(QLatin1String("ByRelation"))) {
-            place(QStringLiteral("GET_ONE"), QStringLiteral("FRED"));
+            w->place(QStringLiteral("GET_ONE"), QStringLiteral("FRED"));
         } else {
-            place(QStringLiteral("FRED"), QStringLiteral("GET_ONE"));
+            w->place(QStringLiteral("FRED"), QStringLiteral("GET_ONE"));
         }
-        answerCopy(m_forms, {"NOBODYS"});
+        w->answerCopy({"NOBODYS"});
         KelvaronForm->TableCopyItem->trigger();
     } else if (command == QLatin1String("rename")) {
-        place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
-        m_forms->ui.inputs << QStringLiteral("BOBBY");
+        w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
+        w->ui.inputs << QStringLiteral("BOBBY");
         KelvaronForm->RenameItem->trigger();
     } else {
-        place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
-        m_forms->ui.answers << QMessageBox::Yes;
+        w->place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
+        w->ui.answers << QMessageBox::Yes;
         KelvaronForm->RemoveItem->trigger();
     }
-    QVERIFY2(!m_forms->statements.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
-    QCOMPARE(listed(KelvaronForm->userSet()), users);
-    QVERIFY2(listed(KelvaronForm->relationSet()) == relations,
-             qPrintable(listed(KelvaronForm->relationSet()).join(' ')));
+    QVERIFY2(!w->statements.isEmpty(), qPrintable(w->ui.texts().join('\n')));
+    QCOMPARE(testing::Window::listed(KelvaronForm->userSet()), users);
+    QVERIFY2(testing::Window::listed(KelvaronForm->relationSet()) == relations,
+             qPrintable(testing::Window::listed(KelvaronForm->relationSet()).join(' ')));
     QCOMPARE(current(KelvaronForm->userSet()), currentUser);
     QCOMPARE(KelvaronForm->MasterQuery->generation(), userReads);
     QCOMPARE(KelvaronForm->DetailQuery->generation(), detailReads);
@@ -323,28 +261,28 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     KelvaronForm->MasterQuery->forgetKeptName();
     KelvaronForm->DetailQuery->forgetKeptName();
     KelvaronForm->RereadLists();
-    QCOMPARE(listed(KelvaronForm->userSet()), users);
-    QCOMPARE(listed(KelvaronForm->relationSet()), relations);
+    QCOMPARE(testing::Window::listed(KelvaronForm->userSet()), users);
+    QCOMPARE(testing::Window::listed(KelvaronForm->relationSet()), relations);
 }
 
 // No to the question before a rename: nothing is sent and nothing moves.
 void TestConcurrent::noMovesNothing()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOSS WITH GRANT OPTION"));
-        testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO WORKER"));
+        testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO WORKER"));
     }
-    connectAs();
-    place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
+    w->connectAs();
+    w->place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
     const quint64 reads = KelvaronForm->MasterQuery->generation();
-    const QStringList before = allRows(m_db);
-    m_forms->ui.inputs << QStringLiteral("ZED");
-    m_forms->ui.answers << QMessageBox::No;
+    const QStringList before = w->rows();
+    w->ui.inputs << QStringLiteral("ZED");
+    w->ui.answers << QMessageBox::No;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->ui.boxes.size(), 1); // the question
-    QCOMPARE(m_forms->statements, QStringList());
-    QCOMPARE(allRows(m_db), before);
+    QCOMPARE(w->ui.boxes.size(), 1); // the question
+    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->rows(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOSS"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PLAIN"));
     QCOMPARE(KelvaronForm->MasterQuery->generation(), reads);
@@ -354,23 +292,23 @@ void TestConcurrent::noMovesNothing()
 void TestConcurrent::cancelJustBeforeCommitChangesNothing()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         for (int i = 0; i < 101; ++i) {
             sysdba.execute(QStringLiteral("CREATE TABLE MANY%1 (ID INTEGER)").arg(i, 3, 10, QLatin1Char('0')));
             sysdba.execute(QStringLiteral("GRANT SELECT ON MANY%1 TO MANYUSER").arg(i, 3, 10, QLatin1Char('0')));
         }
     }
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("MANYUSER"));
-    const QStringList before = allRows(m_db);
-    m_forms->ui.inputs << QStringLiteral("COPIED");
-    m_forms->ui.cancelBefore = 101; // after the last statement
+    const QStringList before = w->rows();
+    w->ui.inputs << QStringLiteral("COPIED");
+    w->ui.cancelBefore = 101; // after the last statement
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(m_forms->statements.size(), 101);
-    QCOMPARE(m_forms->ui.progressTotal, 101);
-    QCOMPARE(allRows(m_db), before);
+    QCOMPARE(w->statements.size(), 101);
+    QCOMPARE(w->ui.progressTotal, 101);
+    QCOMPARE(w->rows(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("MANYUSER"));
-    QVERIFY(!listed(KelvaronForm->MasterQuery).contains(QStringLiteral("COPIED")));
+    QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("COPIED")));
 }
 
 // While the rename's question is open, another connection grants the old user INSERT on the
@@ -379,26 +317,26 @@ void TestConcurrent::cancelJustBeforeCommitChangesNothing()
 void TestConcurrent::planChangedWhileAskingIsAskedAgain()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOSS WITH GRANT OPTION"));
-        testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO WORKER"));
+        testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO WORKER"));
     }
-    connectAs();
-    place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
-    m_forms->ui.inputs << QStringLiteral("ZED");
-    m_forms->ui.answers << QMessageBox::Yes << QMessageBox::Yes;
+    w->connectAs();
+    w->place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
+    w->ui.inputs << QStringLiteral("ZED");
+    w->ui.answers << QMessageBox::Yes << QMessageBox::Yes;
     int asked = 0;
     // BOSS holds SELECT with the grant option and INSERT without: one REVOKE ALL takes both.
-    m_forms->ui.onAsk = [&] {
+    w->ui.onAsk = [&] {
         if (++asked == 1)
-            testing::Check(m_db).execute(QStringLiteral("GRANT INSERT ON PLAIN TO BOSS"));
+            testing::Check(w->db).execute(QStringLiteral("GRANT INSERT ON PLAIN TO BOSS"));
     };
     KelvaronForm->RenameItem->trigger();
     QCOMPARE(asked, 2);
-    QCOMPARE(m_forms->statements,
+    QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION", "GRANT INSERT ON PLAIN TO ZED",
                           "REVOKE ALL ON PLAIN FROM BOSS", "GRANT SELECT ON PLAIN TO WORKER"}));
-    const QStringList rows = allRows(m_db);
+    const QStringList rows = w->rows();
     QVERIFY2(rows.contains(QStringLiteral("ZED PLAIN I by SYSDBA")), qPrintable(rows.join('\n')));
     QVERIFY2(rows.contains(QStringLiteral("WORKER PLAIN S by SYSDBA")), qPrintable(rows.join('\n')));
     for (const QString &row : rows)
@@ -420,12 +358,12 @@ void TestConcurrent::snapshotRevokeMeetsLaterCommits_data()
 void TestConcurrent::snapshotRevokeMeetsLaterCommits()
 {
     QFETCH(QString, later);
-    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO LATE"));
+    testing::Check(w->db).execute(QStringLiteral("GRANT SELECT ON PLAIN TO LATE"));
     platform::Connection first;
-    first.attach(m_db, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    first.attach(w->db, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
     platform::WriteTransaction transaction(&first);
-    testing::Check(m_db).execute(later);
-    const QStringList committed = allRows(m_db);
+    testing::Check(w->db).execute(later);
+    const QStringList committed = w->rows();
     try {
         transaction.execute(QStringLiteral("REVOKE ALL ON PLAIN FROM LATE"));
         transaction.commit();
@@ -434,33 +372,33 @@ void TestConcurrent::snapshotRevokeMeetsLaterCommits()
         QVERIFY2(e.conflict(), qPrintable(e.message()));
     }
     transaction.rollback();
-    QCOMPARE(allRows(m_db), committed);
+    QCOMPARE(w->rows(), committed);
 }
 
 // Remove by a login that may not revoke what SYSDBA granted: asked before anything is sent.
 void TestConcurrent::othersRowsAreAskedAboutBeforeSending()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOSS WITH GRANT OPTION"));
-        testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOB"));
+        testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOB"));
     }
-    connectAs(QStringLiteral("BOSS"));
-    place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
-    const QStringList before = allRows(m_db);
-    m_forms->ui.answers << QMessageBox::Yes << QMessageBox::No;
+    w->connectAs(QStringLiteral("BOSS"));
+    w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
+    const QStringList before = w->rows();
+    w->ui.answers << QMessageBox::Yes << QMessageBox::No;
     KelvaronForm->RemoveItem->trigger();
-    QCOMPARE(m_forms->ui.boxes.size(), 2);
-    QVERIFY2(m_forms->ui.boxes[1].text.contains(QStringLiteral("BOB SELECT on PLAIN (granted by SYSDBA)")),
-             qPrintable(m_forms->ui.boxes[1].text));
-    QCOMPARE(m_forms->statements, QStringList());
-    QCOMPARE(allRows(m_db), before);
+    QCOMPARE(w->ui.boxes.size(), 2);
+    QVERIFY2(w->ui.boxes[1].text.contains(QStringLiteral("BOB SELECT on PLAIN (granted by SYSDBA)")),
+             qPrintable(w->ui.boxes[1].text));
+    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->rows(), before);
 
-    m_forms->ui.answers << QMessageBox::Yes << QMessageBox::Yes;
+    w->ui.answers << QMessageBox::Yes << QMessageBox::Yes;
     KelvaronForm->RemoveItem->trigger();
-    QCOMPARE(m_forms->statements, QStringList{"REVOKE SELECT ON PLAIN FROM BOB"});
-    QCOMPARE(m_forms->ui.boxes.size(), 4); // no box afterwards
-    QVERIFY(allRows(m_db).contains(QStringLiteral("BOB PLAIN S by SYSDBA")));
+    QCOMPARE(w->statements, QStringList{"REVOKE SELECT ON PLAIN FROM BOB"});
+    QCOMPARE(w->ui.boxes.size(), 4); // no box afterwards
+    QVERIFY(w->rows().contains(QStringLiteral("BOB PLAIN S by SYSDBA")));
 }
 
 // A grant to a package on a table with a column-limited grant stops the attachment with an
@@ -468,13 +406,13 @@ void TestConcurrent::othersRowsAreAskedAboutBeforeSending()
 void TestConcurrent::internalConsistencyCheckEndsTheAttachment()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("CREATE PACKAGE PK AS BEGIN PROCEDURE P; END"));
         sysdba.execute(QStringLiteral("CREATE PACKAGE BODY PK AS BEGIN PROCEDURE P AS BEGIN END END"));
         sysdba.execute(QStringLiteral("GRANT UPDATE (ID) ON PLAIN TO BOB"));
     }
     platform::Connection connection;
-    connection.attach(m_db, QStringLiteral("SYSDBA"), QString());
+    connection.attach(w->db, QStringLiteral("SYSDBA"), QString());
     try {
         connection.execute(QStringLiteral("GRANT SELECT ON PLAIN TO PACKAGE PK"));
         QFAIL("the grant went through");
@@ -483,7 +421,7 @@ void TestConcurrent::internalConsistencyCheckEndsTheAttachment()
     }
     QVERIFY(!connection.connected());
     connection.close();
-    QVERIFY(!allRows(m_db).contains(QStringLiteral("PK PLAIN S by SYSDBA")));
+    QVERIFY(!w->rows().contains(QStringLiteral("PK PLAIN S by SYSDBA")));
 }
 
 // What BOSS gave on to a stored function goes with his rows and comes back to the function,
@@ -491,23 +429,23 @@ void TestConcurrent::internalConsistencyCheckEndsTheAttachment()
 void TestConcurrent::renameGivesBackToAFunction()
 {
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         sysdba.execute(QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END"));
         sysdba.execute(QStringLiteral("GRANT SELECT ON PLAIN TO BOSS WITH GRANT OPTION"));
-        testing::Check(m_db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT SELECT ON PLAIN TO FUNCTION F_ONE"));
+        testing::Check(w->db, QStringLiteral("BOSS"))
+            .execute(QStringLiteral("GRANT SELECT ON PLAIN TO FUNCTION F_ONE"));
     }
-    connectAs();
-    place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
-    m_forms->ui.inputs << QStringLiteral("ZED");
-    m_forms->ui.answers << QMessageBox::Yes;
+    w->connectAs();
+    w->place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
+    w->ui.inputs << QStringLiteral("ZED");
+    w->ui.answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("function F_ONE SELECT on PLAIN")),
-             qPrintable(m_forms->ui.boxes[0].text));
-    QCOMPARE(m_forms->statements,
-             QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION", "REVOKE ALL ON PLAIN FROM BOSS",
-                          "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
-    QCOMPARE(testing::Check(m_db).rows(
+    QCOMPARE(w->ui.boxes.size(), 1);
+    QVERIFY2(w->ui.boxes[0].text.contains(QStringLiteral("function F_ONE SELECT on PLAIN")),
+             qPrintable(w->ui.boxes[0].text));
+    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION",
+                                         "REVOKE ALL ON PLAIN FROM BOSS", "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
+    QCOMPARE(testing::Check(w->db).rows(
                  QStringLiteral("SELECT RDB$USER_TYPE, RDB$GRANTOR FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'F_ONE' "
                                 "AND RDB$RELATION_NAME = 'PLAIN'")),
              QStringList{"15|SYSDBA"});

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <memory>
+
 using testing::current;
 using testing::flags;
 using testing::moveTo;
@@ -84,53 +86,37 @@ private slots:
     void nothingWithoutConnection();
 
 private:
-    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
-
-    testing::Sandbox *m_sandbox = nullptr;
-    testing::Forms *m_forms = nullptr;
-    QString m_db;
+    std::unique_ptr<testing::Window> w;
 };
 
 void TestEditing::init()
 {
-    m_sandbox = new testing::Sandbox;
-    m_db = m_sandbox->createDatabase(QStringLiteral("edit.fdb"), testing::fixture());
-    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w = std::make_unique<testing::Window>(testing::fixture(), QStringLiteral("edit.fdb"));
 }
 
 void TestEditing::cleanup()
 {
-    delete m_forms;
-    delete m_sandbox;
-}
-
-void TestEditing::connectAs(const QString &user)
-{
-    m_forms->choose(QStringLiteral("TEST"), user);
-    QVERIFY(KelvaronForm->Database->connected());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    w.reset();
 }
 
 void TestEditing::toggleTwiceReturnsToStart()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     const int row = KelvaronForm->DetailQuery->recNo();
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     doubleClickCell(2);
-    QCOMPARE(m_forms->statements, QStringList{"GRANT UPDATE ON CUSTOMER TO FRED"});
+    QCOMPARE(w->statements, QStringList{"GRANT UPDATE ON CUSTOMER TO FRED"});
     QVERIFY(check.holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('U')));
     QCOMPARE(flags(), QStringLiteral("SU-D-"));
     QCOMPARE(KelvaronForm->DetailQuery->recNo(), row); // the re-read keeps the row
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().column(), 2);
     doubleClickCell(2);
-    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE UPDATE ON CUSTOMER FROM FRED"));
+    QCOMPARE(w->statements.last(), QStringLiteral("REVOKE UPDATE ON CUSTOMER FROM FRED"));
     QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
     QCOMPARE(flags(), QStringLiteral("S--D-"));
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
 }
 
 void TestEditing::columnRule_data()
@@ -153,7 +139,7 @@ void TestEditing::columnRule()
     QFETCH(QString, relation);
     QFETCH(int, column);
     QFETCH(QString, statement);
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->DetailQuery, relation);
     if (relation == QLatin1String("CUSTOMER") && column == 1) {
         // ALICE holds SELECT on CUSTOMER: the first toggle revokes it.
@@ -162,40 +148,40 @@ void TestEditing::columnRule()
     const QStringList expected = statement.isEmpty() ? QStringList() : QStringList{statement};
 
     doubleClickCell(column);
-    QCOMPARE(m_forms->statements, expected);
-    m_forms->statements.clear();
+    QCOMPARE(w->statements, expected);
+    w->statements.clear();
     if (!statement.isEmpty())
         doubleClickCell(column); // back to the start
 
     if (column > 0) {
-        m_forms->statements.clear();
-        m_forms->ui.menuChoice = QStringLiteral("PrivilegeItem");
+        w->statements.clear();
+        w->ui.menuChoice = QStringLiteral("PrivilegeItem");
         KelvaronForm->DetailGrid->setCurrentIndex(
             KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
         KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
-        QCOMPARE(m_forms->statements, expected);
+        QCOMPARE(w->statements, expected);
         QCOMPARE(KelvaronForm->PrivilegeItem->isEnabled(), !statement.isEmpty());
         if (!statement.isEmpty())
             KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
 
-        m_forms->statements.clear();
+        w->statements.clear();
         const Qt::Key keys[] = {Qt::Key_unknown, Qt::Key_S, Qt::Key_U, Qt::Key_I, Qt::Key_D, Qt::Key_X};
         KelvaronForm->MasterGrid->setFocus(); // the focused control plays no part
         QTest::keyClick(KelvaronForm->MasterGrid, keys[column], Qt::ControlModifier);
-        QCOMPARE(m_forms->statements, expected);
+        QCOMPARE(w->statements, expected);
     }
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
 }
 
 void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     platform::DataGrid *grid = KelvaronForm->DetailGrid;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, KelvaronForm->DetailQuery->recNo(), 3));
     // Below the last row.
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(40, grid->viewport()->height() - 3));
-    QCOMPARE(m_forms->statements, QStringList{"GRANT INSERT ON PARTS TO ALICE"});
+    QCOMPARE(w->statements, QStringList{"GRANT INSERT ON PARTS TO ALICE"});
     // On the indicator beside another row: its press makes that row current, column kept.
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     const int customer = KelvaronForm->DetailQuery->recNo();
@@ -205,23 +191,23 @@ void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
                         indicator->sectionViewportPosition(customer) + indicator->sectionSize(customer) / 2);
     QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, beside);
     QTest::mouseDClick(indicator->viewport(), Qt::LeftButton, {}, beside);
-    QCOMPARE(m_forms->statements.last(), QStringLiteral("GRANT INSERT ON CUSTOMER TO ALICE"));
+    QCOMPARE(w->statements.last(), QStringLiteral("GRANT INSERT ON CUSTOMER TO ALICE"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
     QCOMPARE(grid->currentIndex().column(), 3);
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("ALICE")),
              QStringList({"ADD_ONE:X", "CUSTOMER:SI", "ORDERS:SUID", "PARTS:I"}));
 }
 
 void TestEditing::privilegeMenu()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("GET_ONE"));
     platform::DataGrid *grid = KelvaronForm->DetailGrid;
     const int row = KelvaronForm->DetailQuery->recNo();
     grid->setCurrentIndex(grid->model()->index(row, 1));
     KelvaronForm->popupGridMenu(grid, {});
-    QCOMPARE(m_forms->ui.menusShown, QStringList{"PrivilegeMenu"});
+    QCOMPARE(w->ui.menusShown, QStringList{"PrivilegeMenu"});
     QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("SELECT"));
     QVERIFY(!KelvaronForm->PrivilegeItem->isEnabled());
     QVERIFY(!KelvaronForm->PrivilegeItem->isChecked());
@@ -240,7 +226,7 @@ void TestEditing::privilegeMenu()
 
 void TestEditing::rightClickChoosesTheMenu()
 {
-    connectAs();
+    w->connectAs();
     platform::DataGrid *grid = KelvaronForm->DetailGrid;
     QCOMPARE(grid->popupMenu, KelvaronForm->EditMenu);
     const QPoint flagCell = cellCentre(grid, 1, 4);
@@ -249,7 +235,7 @@ void TestEditing::rightClickChoosesTheMenu()
     QCOMPARE(grid->popupMenu, KelvaronForm->PrivilegeMenu);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, flagCell, grid->viewport()->mapToGlobal(flagCell));
     QApplication::sendEvent(grid->viewport(), &menuEvent);
-    QCOMPARE(m_forms->ui.menusShown, QStringList{"PrivilegeMenu"});
+    QCOMPARE(w->ui.menusShown, QStringList{"PrivilegeMenu"});
     QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("DELETE"));
 
     const QPoint nameCell = cellCentre(grid, 2, 0);
@@ -257,7 +243,7 @@ void TestEditing::rightClickChoosesTheMenu()
     QCOMPARE(grid->popupMenu, KelvaronForm->EditMenu);
     QContextMenuEvent nameEvent(QContextMenuEvent::Mouse, nameCell, grid->viewport()->mapToGlobal(nameCell));
     QApplication::sendEvent(grid->viewport(), &nameEvent);
-    QCOMPARE(m_forms->ui.menusShown.last(), QStringLiteral("EditMenu"));
+    QCOMPARE(w->ui.menusShown.last(), QStringLiteral("EditMenu"));
     QCOMPARE(KelvaronForm->editMenuInvoker(), grid);
 }
 
@@ -279,11 +265,11 @@ void TestEditing::editMenuEnabling()
     QFETCH(bool, onMaster);
     QFETCH(bool, allCopy);
     QFETCH(bool, userWide);
-    connectAs();
+    w->connectAs();
     if (byRelation)
         KelvaronForm->ByTableRadio->click();
     KelvaronForm->popupGridMenu(onMaster ? KelvaronForm->MasterGrid : KelvaronForm->DetailGrid, {});
-    QCOMPARE(m_forms->ui.menusShown, QStringList{"EditMenu"});
+    QCOMPARE(w->ui.menusShown, QStringList{"EditMenu"});
     QCOMPARE(KelvaronForm->AllCopyItem->isEnabled(), allCopy);
     QCOMPARE(KelvaronForm->RemoveItem->isEnabled(), userWide);
     QCOMPARE(KelvaronForm->RenameItem->isEnabled(), userWide);
@@ -321,13 +307,13 @@ void TestEditing::shortcuts()
     QFETCH(int, key);
     QFETCH(QStringList, statements);
     QFETCH(QString, held);
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->DetailQuery, relation);
     KelvaronForm->MasterGrid->setFocus();
     KeySpy reached(KelvaronForm->MasterGrid);
     const quint64 reads = KelvaronForm->PrivQuery->generation();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(m_forms->statements, statements);
+    QCOMPARE(w->statements, statements);
     QCOMPARE(reached.count, 0); // consumed
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads); // the display was re-read
     QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), relation);
@@ -336,13 +322,13 @@ void TestEditing::shortcuts()
         if (c != QLatin1Char('-'))
             shown += c;
     QCOMPARE(shown, held);
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QString server;
     for (QChar code : QStringLiteral("SUIDX"))
         if (check.holds(QStringLiteral("ALICE"), relation, code))
             server += code;
     QCOMPARE(server, held);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
 }
 
 void TestEditing::shortcutModifierVariantsPassOn_data()
@@ -361,49 +347,49 @@ void TestEditing::shortcutModifierVariantsPassOn()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     KelvaronForm->DBCombo->setFocus();
     KeySpy reached(KelvaronForm->DBCombo);
     QTest::keyClick(KelvaronForm->DBCombo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->statements.isEmpty());
     QCOMPARE(reached.count, 1);
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("ALICE")),
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("ALICE")),
              QStringList({"ADD_ONE:X", "CUSTOMER:S", "ORDERS:SUID"}));
 }
 
 void TestEditing::relationWideCommands()
 {
-    connectAs();
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
-    m_forms->ui.menuChoice = QStringLiteral("GrantAllItem");
+    w->ui.menuChoice = QStringLiteral("GrantAllItem");
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(m_forms->statements, QStringList{"GRANT ALL ON PARTS TO FRED"});
+    QCOMPARE(w->statements, QStringList{"GRANT ALL ON PARTS TO FRED"});
     QCOMPARE(flags(), QStringLiteral("SUID-"));
-    m_forms->ui.menuChoice = QStringLiteral("RevokeAllItem");
+    w->ui.menuChoice = QStringLiteral("RevokeAllItem");
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE ALL ON PARTS FROM FRED"));
+    QCOMPARE(w->statements.last(), QStringLiteral("REVOKE ALL ON PARTS FROM FRED"));
     QCOMPARE(flags(), QStringLiteral("-----"));
     // Revoking all where nothing is held sends nothing.
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(m_forms->statements.size(), 2);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("FRED")),
+    QCOMPARE(w->statements.size(), 2);
+    QVERIFY(w->ui.boxes.isEmpty());
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")),
              QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
 }
 
 // A delimited lower-case grantee is reached as itself, never as its upper-case namesake.
 void TestEditing::lowerCaseGranteeInBothModes()
 {
-    connectAs();
-    testing::Check check(m_db);
+    w->connectAs();
+    testing::Check check(w->db);
     KelvaronForm->ByTableRadio->click();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("CUSTOMER"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("fred"));
     QCOMPARE(flags(), QStringLiteral("-----"));
     doubleClickCell(4);
-    QCOMPARE(m_forms->statements, QStringList{"GRANT DELETE ON CUSTOMER TO \"fred\""});
+    QCOMPARE(w->statements, QStringList{"GRANT DELETE ON CUSTOMER TO \"fred\""});
     QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList({"CUSTOMER:D", "PARTS:S"}));
     QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), QStringLiteral("fred"));
     QCOMPARE(flags(), QStringLiteral("---D-"));
@@ -413,57 +399,56 @@ void TestEditing::lowerCaseGranteeInBothModes()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     QCOMPARE(flags(), QStringLiteral("S----"));
     doubleClickCell(1);
-    QCOMPARE(m_forms->statements.last(), QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\""));
+    QCOMPARE(w->statements.last(), QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\""));
     QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList{"CUSTOMER:D"});
     QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
 }
 
 void TestEditing::failedGrantSaysReadOnlyAndReReads()
 {
-    connectAs(QStringLiteral("ALICE")); // holds no grant option
+    w->connectAs(QStringLiteral("ALICE")); // holds no grant option
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
     const quint64 reads = KelvaronForm->PrivQuery->generation();
     doubleClickCell(3);
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(w->ui.boxes.size(), 1);
+    QCOMPARE(w->ui.boxes[0].caption, QStringLiteral("Error"));
     // The server's reason stands below the kept message.
-    QVERIFY2(m_forms->ui.boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")),
-             qPrintable(m_forms->ui.boxes[0].text));
-    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("no grant option")),
-             qPrintable(m_forms->ui.boxes[0].text));
-    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(w->ui.boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")),
+             qPrintable(w->ui.boxes[0].text));
+    QVERIFY2(w->ui.boxes[0].text.contains(QStringLiteral("no grant option")), qPrintable(w->ui.boxes[0].text));
+    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(w->ui.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads);
-    QVERIFY(!testing::Check(m_db).holds(QStringLiteral("FRED"), QStringLiteral("ORDERS"), QLatin1Char('I')));
+    QVERIFY(!testing::Check(w->db).holds(QStringLiteral("FRED"), QStringLiteral("ORDERS"), QLatin1Char('I')));
 
     // Ctrl+G fails the same way, and the key is consumed.
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(m_forms->ui.boxes.size(), 2);
+    QCOMPARE(w->ui.boxes.size(), 2);
     QCOMPARE(reached.count, 0);
 }
 
 // A login that may not revoke what somebody else granted leaves those rows and says so.
 void TestEditing::revokeLeavesOthersRowsToAnAdministrator()
 {
-    connectAs(QStringLiteral("ALICE")); // not the grantor of FRED's privileges
+    w->connectAs(QStringLiteral("ALICE")); // not the grantor of FRED's privileges
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     const quint64 reads = KelvaronForm->PrivQuery->generation();
     KelvaronForm->MasterGrid->setFocus();
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(m_forms->statements.isEmpty());
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Information);
-    QVERIFY2(m_forms->ui.boxes[0].text.endsWith(QStringLiteral("FRED SELECT on CUSTOMER (granted by SYSDBA).")),
-             qPrintable(m_forms->ui.boxes[0].text));
+    QVERIFY(w->statements.isEmpty());
+    QCOMPARE(w->ui.boxes.size(), 1);
+    QCOMPARE(w->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(w->ui.boxes[0].text.endsWith(QStringLiteral("FRED SELECT on CUSTOMER (granted by SYSDBA).")),
+             qPrintable(w->ui.boxes[0].text));
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads);
     QCOMPARE(reached.count, 0);
-    QVERIFY(testing::Check(m_db).holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
+    QVERIFY(testing::Check(w->db).holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
     // The window stays usable.
     KelvaronForm->MasterQuery->next();
     QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), QStringLiteral("CUSTOMER"));
@@ -481,9 +466,9 @@ void TestEditing::nothingWithoutConnection()
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(reached.count, 1);
-    QVERIFY(m_forms->ui.menusShown.isEmpty());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
-    QVERIFY(m_forms->statements.isEmpty());
+    QVERIFY(w->ui.menusShown.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->statements.isEmpty());
 }
 
 QTEST_MAIN(TestEditing)

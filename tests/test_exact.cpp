@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <memory>
+
 using testing::current;
 using testing::flags;
 using testing::moveTo;
@@ -51,58 +53,22 @@ QSet<QString> pairs(const QString &database)
     return QSet<QString>(keys.begin(), keys.end());
 }
 
-QString keywordCode(const QString &keyword)
+// What the window asked about, as pairs "GRANTEE RELATION CODE[/COLUMN]", a pair that only
+// loses its grant option marked " (grant option)": read from the plan it asked about.
+QStringList askedItems()
 {
-    static const QMap<QString, QString> codes{{"SELECT", "S"}, {"UPDATE", "U"},     {"INSERT", "I"},
-                                              {"DELETE", "D"}, {"REFERENCES", "R"}, {"EXECUTE", "X"}};
-    return codes.value(keyword);
-}
-
-// The pairs a question lists: "This also removes privileges given on to others: A SELECT on T,
-// B UPDATE (NAME) on T.\n..."
-// The question's items as pairs, "GRANTEE RELATION CODE[/COLUMN]", a pair that only loses
-// its grant option marked " (grant option)". The question reads "This also removes privileges
-// given on to others: A SELECT on T, B UPDATE (NAME) on T (grant option) and 3 more.\n...".
-QStringList listedItems(const QString &question, int *more = nullptr)
-{
-    const QString prefix = QStringLiteral("This also removes privileges given on to others: ");
-    QString list = question.mid(prefix.size());
-    list = list.left(list.indexOf(QStringLiteral(".\n")));
-    static const QRegularExpression andMore(QStringLiteral(" and (\\d+) more$"));
-    const QRegularExpressionMatch m = andMore.match(list);
-    if (more)
-        *more = m.hasMatch() ? m.captured(1).toInt() : 0;
-    if (m.hasMatch())
-        list.chop(m.capturedLength());
     QStringList items;
-    for (QString item : list.split(QStringLiteral(", "))) {
-        const QString optionOnly = QStringLiteral(" (grant option)");
-        const bool onlyOption = item.endsWith(optionOnly);
-        if (onlyOption)
-            item.chop(optionOnly.size());
-        // "<kind> <user> <KEYWORD>[ (<column>)] on <relation>"
-        item = item.mid(item.indexOf(QLatin1Char(' ')) + 1);
-        const int on = item.lastIndexOf(QStringLiteral(" on "));
-        const QString relation = item.mid(on + 4);
-        const QString head = item.left(on);
-        const int space = head.indexOf(QLatin1Char(' '));
-        QString privilege = head.mid(space + 1);
-        QString column;
-        if (privilege.endsWith(QLatin1Char(')'))) {
-            const int open = privilege.indexOf(QStringLiteral(" ("));
-            column = privilege.mid(open + 2, privilege.size() - open - 3);
-            privilege = privilege.left(open);
-        }
-        items << head.left(space) + QLatin1Char(' ') + relation + QLatin1Char(' ') + keywordCode(privilege)
-                     + (column.isEmpty() ? QString() : QLatin1Char('/') + column)
-                     + (onlyOption ? optionOnly : QString());
+    for (const plans::Row &r : KelvaronForm->askedPlan().onward) {
+        items << r.user + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + QString(r.code)
+                     + (r.column.isEmpty() ? QString() : QLatin1Char('/') + r.column)
+                     + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     return items;
 }
 
-QSet<QString> listedPairs(const QString &question)
+QSet<QString> listedPairs()
 {
-    const QStringList items = listedItems(question);
+    const QStringList items = askedItems();
     return QSet<QString>(items.begin(), items.end());
 }
 
@@ -138,55 +104,31 @@ private slots:
     void togglePairs();
     void updateColumnsNotCopied();
     void longCommandProgressAndCancel();
-    void realProgressDialog();
     void modelCheck();
     void journalOfChanges();
-    void readingManyNamesAtOnce();
 
 private:
-    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
     void place(bool byUser, const QString &master, const QString &detail);
-    void key(int key);
 
-    testing::Sandbox *m_sandbox = nullptr;
-    testing::Forms *m_forms = nullptr;
-    QString m_db;
+    std::unique_ptr<testing::Window> w;
 };
 
 void TestExact::init()
 {
-    m_sandbox = new testing::Sandbox;
     QStringList statements = testing::fixture();
     statements << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON ORDERS TO MANAGER");
-    m_db = m_sandbox->createDatabase(QStringLiteral("exact.fdb"), statements);
-    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db}});
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w = std::make_unique<testing::Window>(statements, QStringLiteral("exact.fdb"));
 }
 
 void TestExact::cleanup()
 {
-    delete m_forms;
-    delete m_sandbox;
-}
-
-void TestExact::connectAs(const QString &user)
-{
-    m_forms->choose(QStringLiteral("TEST"), user);
-    QVERIFY(KelvaronForm->Database->connected());
+    w.reset();
 }
 
 void TestExact::place(bool byUser, const QString &master, const QString &detail)
 {
-    (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
-    moveTo(KelvaronForm->MasterQuery, master);
-    moveTo(KelvaronForm->DetailQuery, detail);
-}
-
-void TestExact::key(int key)
-{
-    KelvaronForm->MasterGrid->setFocus();
-    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
+    w->view(byUser);
+    w->place(master, detail);
 }
 
 void TestExact::onwardGrants_data()
@@ -244,32 +186,32 @@ void TestExact::onwardGrants()
     QFETCH(QStringList, statements);
     for (const QString &line : setup) {
         const int colon = line.indexOf(QStringLiteral(": "));
-        testing::Check(m_db, line.left(colon)).execute(line.mid(colon + 2));
+        testing::Check(w->db, line.left(colon)).execute(line.mid(colon + 2));
     }
-    const QSet<QString> before = pairs(m_db);
-    connectAs();
+    const QSet<QString> before = pairs(w->db);
+    w->connectAs();
     for (const bool yes : {false, true}) {
         place(byUser, byUser ? user : relation, byUser ? relation : user);
-        m_forms->ui.boxes.clear();
-        m_forms->statements.clear();
-        m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
-        TestExact::key(key);
+        w->ui.boxes.clear();
+        w->statements.clear();
+        w->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        w->key(key);
         if (listed.isEmpty()) {
-            QVERIFY(m_forms->ui.boxes.isEmpty());
+            QVERIFY(w->ui.boxes.isEmpty());
         } else {
-            QCOMPARE(m_forms->ui.boxes.size(), 1);
-            const testing::Box &box = m_forms->ui.boxes[0];
+            QCOMPARE(w->ui.boxes.size(), 1);
+            const testing::Box &box = w->ui.boxes[0];
             QCOMPARE(box.caption, QStringLiteral("Kelvaron"));
             QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             QVERIFY2(box.text.endsWith(QStringLiteral("\n\nGo on?")), qPrintable(box.text));
-            QCOMPARE(sortedList(listedPairs(box.text)), listed);
+            QCOMPARE(sortedList(listedPairs()), listed);
         }
         if (!yes && !listed.isEmpty()) {
-            QVERIFY(m_forms->statements.isEmpty());
-            QCOMPARE(pairs(m_db), before);
+            QVERIFY(w->statements.isEmpty());
+            QCOMPARE(pairs(w->db), before);
             continue;
         }
-        QCOMPARE(m_forms->statements, statements);
+        QCOMPARE(w->statements, statements);
         QSet<QString> expected = before;
         for (const QString &pair : before) {
             const QString code = pair.split(QLatin1Char(' '))[2].left(1);
@@ -277,7 +219,7 @@ void TestExact::onwardGrants()
             if (named || listed.contains(pair))
                 expected.remove(pair);
         }
-        QCOMPARE(sortedList(pairs(m_db)), sortedList(expected));
+        QCOMPARE(sortedList(pairs(w->db)), sortedList(expected));
         // The row acted on is still current, with its flags re-read.
         QCOMPARE(current(KelvaronForm->userSet()), user);
         QCOMPARE(current(KelvaronForm->relationSet()), relation);
@@ -287,30 +229,27 @@ void TestExact::onwardGrants()
 
 void TestExact::renameGivesOnwardGrantsBack()
 {
-    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
-    testing::Check(m_db, QStringLiteral("BOSS"))
+    testing::Check(w->db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
+    testing::Check(w->db, QStringLiteral("BOSS"))
         .execute(QStringLiteral("GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"));
-    testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON PARTS TO W3"));
-    const QSet<QString> before = pairs(m_db);
-    connectAs();
+    testing::Check(w->db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON PARTS TO W3"));
+    const QSet<QString> before = pairs(w->db);
+    w->connectAs();
     place(true, QStringLiteral("BOSS"), QStringLiteral("PARTS"));
-    m_forms->ui.inputs << QStringLiteral("chief");
-    m_forms->ui.answers << QMessageBox::Yes;
+    w->ui.inputs << QStringLiteral("chief");
+    w->ui.answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(
-        m_forms->ui.boxes[0].text,
-        QStringLiteral(
-            "This also removes privileges given on to others: user W3 SELECT on PARTS, user WORKER SELECT on PARTS.\n"
-            "They will be granted again by SYSDBA.\n\nGo on?"));
-    QCOMPARE(m_forms->statements,
+    QCOMPARE(w->ui.boxes.size(), 1);
+    QVERIFY(w->ui.boxes[0].defaultNo);
+    QCOMPARE(askedItems(), QStringList({"W3 PARTS S", "WORKER PARTS S"}));
+    QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION", "REVOKE ALL ON PARTS FROM BOSS",
                           "GRANT SELECT ON PARTS TO W3", "GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"}));
     QSet<QString> expected = before;
     expected.remove(QStringLiteral("BOSS PARTS S"));
     expected.insert(QStringLiteral("CHIEF PARTS S"));
-    QCOMPARE(sortedList(pairs(m_db)), sortedList(expected));
-    testing::Check check(m_db);
+    QCOMPARE(sortedList(pairs(w->db)), sortedList(expected));
+    testing::Check check(w->db);
     QCOMPARE(check.rows(QStringLiteral("SELECT TRIM(RDB$GRANTOR) || RDB$GRANT_OPTION FROM RDB$USER_PRIVILEGES "
                                        "WHERE RDB$USER = 'WORKER' AND RDB$RELATION_NAME = 'PARTS'")),
              QStringList{"SYSDBA1"});
@@ -336,20 +275,20 @@ void TestExact::renameOntoAHolder()
     QFETCH(QString, old);
     QFETCH(QString, typed);
     QFETCH(QString, question);
-    const QSet<QString> before = pairs(m_db);
-    connectAs();
+    const QSet<QString> before = pairs(w->db);
+    w->connectAs();
     moveTo(KelvaronForm->MasterQuery, old);
     for (const bool yes : {false, true}) {
-        m_forms->ui.boxes.clear();
-        m_forms->ui.inputs << typed;
-        m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        w->ui.boxes.clear();
+        w->ui.inputs << typed;
+        w->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
         KelvaronForm->RenameItem->trigger();
-        QCOMPARE(m_forms->ui.boxes.size(), 1);
-        QCOMPARE(m_forms->ui.boxes[0].text, question);
-        QCOMPARE(m_forms->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(w->ui.boxes.size(), 1);
+        QCOMPARE(w->ui.boxes[0].text, question);
+        QCOMPARE(w->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         if (!yes) {
-            QVERIFY(m_forms->statements.isEmpty());
-            QCOMPARE(pairs(m_db), before);
+            QVERIFY(w->statements.isEmpty());
+            QCOMPARE(pairs(w->db), before);
         }
     }
     // Both names' privileges now belong to the one name.
@@ -361,7 +300,7 @@ void TestExact::renameOntoAHolder()
             w[0] = stored;
         expected.insert(w.join(QLatin1Char(' ')));
     }
-    QCOMPARE(sortedList(pairs(m_db)), sortedList(expected));
+    QCOMPARE(sortedList(pairs(w->db)), sortedList(expected));
 }
 
 void TestExact::togglePairs_data()
@@ -410,18 +349,18 @@ void TestExact::togglePairs()
     QFETCH(int, second);
     QFETCH(QStringList, statements);
     QFETCH(QString, flagsAfter);
-    connectAs();
+    w->connectAs();
     place(byUser, byUser ? user : relation, byUser ? relation : user);
-    key(first);
+    w->key(first);
     QCOMPARE(current(KelvaronForm->userSet()), user);
     QCOMPARE(current(KelvaronForm->relationSet()), relation);
     QCOMPARE(flags(), QStringLiteral("-----"));
-    key(second);
-    QCOMPARE(m_forms->statements, statements);
+    w->key(second);
+    QCOMPARE(w->statements, statements);
     QCOMPARE(current(KelvaronForm->userSet()), user);
     QCOMPARE(current(KelvaronForm->relationSet()), relation);
     QCOMPARE(flags(), flagsAfter);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui.boxes.isEmpty());
     // Moving the list off the row lets it go at the next re-read.
     if (flagsAfter == QLatin1String("-----"))
         return;
@@ -431,12 +370,12 @@ void TestExact::togglePairs()
 
 void TestExact::updateColumnsNotCopied()
 {
-    testing::Check sysdba(m_db);
+    testing::Check sysdba(w->db);
     sysdba.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO FRED"));
     sysdba.execute(QStringLiteral("GRANT UPDATE ON PARTS TO FRED"));
-    connectAs();
+    w->connectAs();
     place(true, QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
-    m_forms->ui.onModal = [](QDialog *dialog) {
+    w->ui.onModal = [](QDialog *dialog) {
         if (dialog != CopyForm)
             return int(QDialog::Accepted);
         for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
@@ -448,12 +387,12 @@ void TestExact::updateColumnsNotCopied()
     };
     KelvaronForm->TableCopyItem->trigger();
     // ORDERS has no NAME column: its UPDATE is left as it is; PARTS neither.
-    QCOMPARE(m_forms->statements, QStringList({"GRANT SELECT ON ORDERS TO FRED", "GRANT DELETE ON ORDERS TO FRED",
-                                               "GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED"}));
-    QCOMPARE(m_forms->ui.texts(), QStringList{"UPDATE (NAME) was not copied to: ORDERS, PARTS."});
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QCOMPARE(m_forms->ui.boxes[0].icon, QMessageBox::Information);
-    QVERIFY(pairs(m_db).contains(QStringLiteral("FRED PARTS U")));
+    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON ORDERS TO FRED", "GRANT DELETE ON ORDERS TO FRED",
+                                         "GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED"}));
+    QCOMPARE(w->ui.texts(), QStringList{"UPDATE (NAME) was not copied to: ORDERS, PARTS."});
+    QCOMPARE(w->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Information);
+    QVERIFY(pairs(w->db).contains(QStringLiteral("FRED PARTS U")));
 }
 
 // More than a hundred statements: the progress is asked about before each; Cancel rolls back.
@@ -461,60 +400,31 @@ void TestExact::longCommandProgressAndCancel()
 {
     QStringList tables;
     {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         for (int i = 0; i < 60; ++i) {
             const QString table = QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0'));
             sysdba.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(table));
             sysdba.execute(QStringLiteral("GRANT SELECT, DELETE ON %1 TO BIG").arg(table));
         }
     }
-    const QSet<QString> before = pairs(m_db);
-    connectAs();
+    const QSet<QString> before = pairs(w->db);
+    w->connectAs();
     place(true, QStringLiteral("BIG"), QStringLiteral("T00"));
-    m_forms->ui.cancelBefore = 50;
-    m_forms->ui.inputs << QStringLiteral("COPY1");
+    w->ui.cancelBefore = 50;
+    w->ui.inputs << QStringLiteral("COPY1");
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(m_forms->ui.progressTotal, 120);
-    QVERIFY(m_forms->ui.progressEnded);
-    QCOMPARE(m_forms->statements.size(), 50);
-    QCOMPARE(pairs(m_db), before);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QCOMPARE(w->ui.progressTotal, 120);
+    QVERIFY(w->ui.progressEnded);
+    QCOMPARE(w->statements.size(), 50);
+    QCOMPARE(pairs(w->db), before);
+    QVERIFY(w->ui.boxes.isEmpty());
     // Not cancelled: every statement, committed once.
-    m_forms->ui.cancelBefore = -1;
-    m_forms->statements.clear();
-    m_forms->ui.inputs << QStringLiteral("COPY1");
+    w->ui.cancelBefore = -1;
+    w->statements.clear();
+    w->ui.inputs << QStringLiteral("COPY1");
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(m_forms->statements.size(), 120);
-    QCOMPARE(testing::Check(m_db).privileges(QStringLiteral("COPY1")).size(), 60);
-}
-
-// The real progress dialog: none for a moment, then modal, with its caption, label and Cancel.
-void TestExact::realProgressDialog()
-{
-    platform::Ui real;
-    auto findDialog = [] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
-                return d;
-        }
-        return static_cast<QProgressDialog *>(nullptr);
-    };
-    QVERIFY(real.progress(0, 150));
-    QVERIFY(!findDialog());
-    QTest::qWait(550);
-    QVERIFY(real.progress(1, 150));
-    QProgressDialog *dialog = findDialog();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Kelvaron"));
-    QCOMPARE(dialog->labelText(), QStringLiteral("Sending statement 2 of 150\u2026"));
-    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
-    QPushButton *cancel = dialog->findChild<QPushButton *>();
-    QVERIFY(cancel);
-    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-    cancel->click();
-    QVERIFY(!real.progress(2, 150));
-    real.endProgress();
-    QVERIFY(!findDialog());
+    QCOMPARE(w->statements.size(), 120);
+    QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("COPY1")).size(), 60);
 }
 
 // Random commands through the real window on a small catalogue. After each, every grantee's
@@ -534,7 +444,7 @@ void TestExact::modelCheck()
     // UPDATE, REFERENCES, a procedure held by a role, a delimited lower-case user. Given again
     // whenever the walk has taken nearly everything away.
     auto seedCatalogue = [&] {
-        testing::Check sysdba(m_db);
+        testing::Check sysdba(w->db);
         for (const char *s :
              {"GRANT SELECT ON CUSTOMER TO BOSS WITH GRANT OPTION",
               "GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION", "GRANT REFERENCES (ID) ON ORDERS TO ALICE",
@@ -542,21 +452,21 @@ void TestExact::modelCheck()
               "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION", "GRANT SELECT, DELETE ON CUSTOMER TO FRED",
               "GRANT SELECT ON PARTS TO \"fred\""})
             sysdba.execute(QLatin1String(s));
-        testing::Check boss(m_db, QStringLiteral("BOSS"));
+        testing::Check boss(w->db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
         boss.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO \"fred\""));
-        testing::Check(m_db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
+        testing::Check(w->db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
     };
     seedCatalogue();
     const QMap<QString, QStringList> columns{
         {"CUSTOMER", {"ID", "NAME"}}, {"ORDERS", {"ID", "CUSTOMER_ID"}}, {"PARTS", {"ID"}}, {"V_ORDERS", {"ID"}}};
-    connectAs();
+    w->connectAs();
     const QStringList userKeys{"S", "U", "I", "D", "X", "G", "R"};
     int fresh = 0;
     int acted = 0;
     for (int n = 0; n < commands; ++n) {
         int others = 0;
-        for (const QString &p : options(m_db).keys())
+        for (const QString &p : options(w->db).keys())
             others += p.startsWith(QStringLiteral("SYSDBA ")) ? 0 : 1;
         if (others < 8)
             seedCatalogue();
@@ -572,11 +482,11 @@ void TestExact::modelCheck()
         if (relation.isEmpty() || user.isEmpty())
             continue;
         ++acted;
-        const QMap<QString, bool> before = options(m_db);
+        const QMap<QString, bool> before = options(w->db);
         const bool yes = random.bounded(4) != 0;
-        m_forms->ui.boxes.clear();
-        m_forms->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
-        m_forms->statements.clear();
+        w->ui.boxes.clear();
+        w->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        w->statements.clear();
 
         // The model: pair -> held with the grant option.
         QMap<QString, bool> model = before;
@@ -593,7 +503,9 @@ void TestExact::modelCheck()
                 model.insert(pair, false);
         };
         auto copiedCodes = [](bool proc) { return proc ? QStringLiteral("X") : QStringLiteral("SUID"); };
-        auto isProcedure = [&](const QString &rel) { return rel.endsWith(QStringLiteral("_ONE")); };
+        const QStringList procedures = testing::Check(w->db).rows(
+            QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL"));
+        auto isProcedure = [&](const QString &rel) { return procedures.contains(rel); };
         // The pairs of a target on a relation become the source's; kept pairs keep their option.
         auto mirror = [&](const QString &source, const QString &from, const QString &target, const QString &to,
                           const QString &skipped) {
@@ -621,7 +533,7 @@ void TestExact::modelCheck()
         if (pick < 6) {
             const QString k = userKeys[random.bounded(userKeys.size())];
             what = QStringLiteral("Ctrl+") + k;
-            key(Qt::Key_A + (k.front().unicode() - 'A'));
+            w->key(Qt::Key_A + (k.front().unicode() - 'A'));
             const bool applies = (k == QLatin1String("X")) == procedure;
             const QString prefix = user + QLatin1Char(' ') + relation + QLatin1Char(' ');
             if (k == QLatin1String("G")) {
@@ -640,13 +552,13 @@ void TestExact::modelCheck()
             }
         } else if (pick == 6) {
             what = QStringLiteral("remove");
-            m_forms->ui.answers.prepend(QMessageBox::Yes);
+            w->ui.answers.prepend(QMessageBox::Yes);
             KelvaronForm->RemoveItem->trigger();
             dropWhere([&](const QString &p) { return field(p, 0) == user; });
         } else if (pick == 7) {
             const QString name = QStringLiteral("NEW%1").arg(++fresh);
             what = QStringLiteral("rename to ") + name;
-            m_forms->ui.inputs << name;
+            w->ui.inputs << name;
             KelvaronForm->RenameItem->trigger();
             regrants = true;
             for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -661,7 +573,7 @@ void TestExact::modelCheck()
             const int kind = random.bounded(3); // to users, to relations, everything to users
             const bool all = kind == 2 && byUser;
             QStringList chosen;
-            m_forms->ui.onModal = [&](QDialog *dialog) {
+            w->ui.onModal = [&](QDialog *dialog) {
                 if (dialog != CopyForm)
                     return int(QDialog::Accepted);
                 for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
@@ -677,7 +589,7 @@ void TestExact::modelCheck()
                             : all     ? KelvaronForm->AllCopyItem
                                       : KelvaronForm->UserCopyItem;
             item->trigger();
-            m_forms->ui.onModal = nullptr;
+            w->ui.onModal = nullptr;
             what = item->objectName() + QStringLiteral(" to ") + chosen.join(QLatin1Char(','));
             if (kind == 1) {
                 QStringList limited;
@@ -713,7 +625,7 @@ void TestExact::modelCheck()
             const QString name = QStringLiteral("NEW%1").arg(++fresh);
             const bool all = random.bounded(2) == 0;
             what = (all ? QStringLiteral("copy all to new ") : QStringLiteral("copy to new ")) + name;
-            m_forms->ui.inputs << name;
+            w->ui.inputs << name;
             (all ? KelvaronForm->CopyNewAllItem : KelvaronForm->CopyNewItem)->trigger();
             for (auto it = before.cbegin(); it != before.cend(); ++it) {
                 const QStringList w = it.key().split(QLatin1Char(' '));
@@ -723,8 +635,8 @@ void TestExact::modelCheck()
         }
 
         QString question;
-        for (const testing::Box &box : m_forms->ui.boxes) {
-            if (box.text.startsWith(QStringLiteral("This also removes")))
+        for (const testing::Box &box : w->ui.boxes) {
+            if (box.defaultNo)
                 question = box.text;
             else if (box.text != QLatin1String("Remove ALL privileges for this user?")
                      && !box.text.startsWith(QStringLiteral("UPDATE (")))
@@ -733,7 +645,7 @@ void TestExact::modelCheck()
                                      .arg(n)
                                      .arg(what, user, relation, box.text)));
         }
-        const QMap<QString, bool> after = options(m_db);
+        const QMap<QString, bool> after = options(w->db);
         auto report = [&] {
             QStringList a, e;
             for (auto it = after.cbegin(); it != after.cend(); ++it)
@@ -743,14 +655,15 @@ void TestExact::modelCheck()
             qWarning("seed %u, command %d: %s with %s on %s (%s); question: %s\nstatements: %s\nafter: %s\nmodel: %s",
                      seed, n, qPrintable(what), qPrintable(user), qPrintable(relation),
                      byUser ? "by user" : "by relation", qPrintable(question),
-                     qPrintable(m_forms->statements.join(QStringLiteral("; "))),
-                     qPrintable(a.join(QStringLiteral(", "))), qPrintable(e.join(QStringLiteral(", "))));
+                     qPrintable(w->statements.join(QStringLiteral("; "))), qPrintable(a.join(QStringLiteral(", "))),
+                     qPrintable(e.join(QStringLiteral(", "))));
         };
         if (!question.isEmpty() && !yes) {
             model = before;
         } else if (!question.isEmpty() && !regrants) {
-            int more = 0;
-            for (const QString &item : listedItems(question, &more)) {
+            // The plan asked about lists every pair it takes beyond what the command named.
+            const int more = 0;
+            for (const QString &item : askedItems()) {
                 if (item.endsWith(QStringLiteral(" (grant option)")))
                     model[item.chopped(15)] = false;
                 else
@@ -787,18 +700,18 @@ void TestExact::modelCheck()
 // The journal has a line for every statement sent, framed when a command sends several.
 void TestExact::journalOfChanges()
 {
-    testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
-    connectAs();
+    testing::Check(w->db).execute(QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION"));
+    w->connectAs();
     place(true, QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
-    key(Qt::Key_U); // a toggle
-    m_forms->choose(QStringLiteral("TEST"), QStringLiteral("BOSS"));
+    w->key(Qt::Key_U); // a toggle
+    w->forms.choose(QStringLiteral("TEST"), QStringLiteral("BOSS"));
     place(true, QStringLiteral("FRED"), QStringLiteral("ORDERS"));
-    key(Qt::Key_S); // a failed grant
-    m_forms->ui.inputs << QStringLiteral("HELPER");
+    w->key(Qt::Key_S); // a failed grant
+    w->ui.inputs << QStringLiteral("HELPER");
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("BOSS"));
     // BOSS may give on his SELECT on PARTS, not his DELETE on V_ORDERS: the rename rolls back.
-    testing::Check(m_db).execute(QStringLiteral("GRANT DELETE ON V_ORDERS TO BOSS"));
-    m_forms->ui.answers << QMessageBox::Yes; // SYSDBA's grants to BOSS stay with him
+    testing::Check(w->db).execute(QStringLiteral("GRANT DELETE ON V_ORDERS TO BOSS"));
+    w->ui.answers << QMessageBox::Yes; // SYSDBA's grants to BOSS stay with him
     KelvaronForm->RenameItem->trigger();
 
     QFile file(platform::Journal::path());
@@ -822,45 +735,6 @@ void TestExact::journalOfChanges()
                                   "BOSS|error: ...|GRANT SELECT ON ORDERS TO FRED", "BOSS|begin Rename user...",
                                   "BOSS|done|GRANT SELECT ON PARTS TO HELPER WITH GRANT OPTION",
                                   "BOSS|error: ...|GRANT DELETE ON V_ORDERS TO HELPER", "BOSS|rollback"}));
-}
-
-// The rows of many names read together, several queries of a few names each, are the rows of
-// each name read alone.
-void TestExact::readingManyNamesAtOnce()
-{
-    QStringList statements;
-    QStringList relations;
-    QStringList users;
-    for (int i = 1; i <= 11; ++i) {
-        const QString table = QStringLiteral("T%1").arg(i);
-        const QString user = QStringLiteral("U%1").arg(i);
-        relations << table;
-        users << user;
-        statements << QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(table)
-                   << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, user)
-                   << QStringLiteral("GRANT INSERT ON %1 TO U%2").arg(table).arg(i % 11 + 1);
-    }
-    const QString db = m_sandbox->createDatabase(QStringLiteral("many.fdb"), statements);
-    platform::Connection connection;
-    connection.attach(db, QStringLiteral("SYSDBA"), QString());
-    plans::ServerRows read(&connection);
-    auto text = [](const plans::Rows &rows) {
-        QStringList out;
-        for (const plans::Row &r : rows)
-            out << r.user + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + r.code + QLatin1Char(' ') + r.grantor;
-        out.sort();
-        return out;
-    };
-    plans::Rows alone;
-    for (const QString &relation : relations)
-        plans::merge(alone, read.onRelation(relation));
-    QCOMPARE(alone.size(), size_t(11 * (5 + 2))); // the owner's five rows on each table too
-    QCOMPARE(text(read.onRelations(relations + QStringList{QStringLiteral("NONE"), relations.front()})), text(alone));
-    plans::Rows held;
-    for (const QString &user : users.mid(0, 9))
-        plans::merge(held, read.onRelationsOf(user));
-    QCOMPARE(text(read.onRelationsOf(users.mid(0, 9))), text(held));
-    QCOMPARE(text(read.onRelationsOf(users)), text(alone));
 }
 
 QTEST_MAIN(TestExact)

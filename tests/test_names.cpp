@@ -5,6 +5,7 @@
 #include "rules/Catalogue.h"
 #include "rules/Names.h"
 #include "rules/Plans.h"
+#include "rules/ServerRows.h"
 #include "support/Database.h"
 
 #include <QRegularExpression>
@@ -16,6 +17,7 @@ class TestNames : public QObject
 {
     Q_OBJECT
 private slots:
+    void readingManyNamesAtOnce();
     void ordinalComparison_data();
     void ordinalComparison();
     void statementTexts_data();
@@ -367,6 +369,46 @@ void TestNames::reservedWordsAreRefusedBareByTheServer()
     // Not reserved in Firebird 3: accepted bare.
     QVERIFY(!names::isReservedWord(QStringLiteral("MANAGER")));
     check.execute(QStringLiteral("GRANT SELECT ON PARTS TO MANAGER"));
+}
+
+// The rows of many names read together, several queries of a few names each, are the rows of
+// each name read alone.
+void TestNames::readingManyNamesAtOnce()
+{
+    QStringList statements;
+    QStringList relations;
+    QStringList users;
+    for (int i = 1; i <= 11; ++i) {
+        const QString table = QStringLiteral("T%1").arg(i);
+        const QString user = QStringLiteral("U%1").arg(i);
+        relations << table;
+        users << user;
+        statements << QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(table)
+                   << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(table, user)
+                   << QStringLiteral("GRANT INSERT ON %1 TO U%2").arg(table).arg(i % 11 + 1);
+    }
+    testing::Sandbox sandbox;
+    const QString db = sandbox.createDatabase(QStringLiteral("many.fdb"), statements);
+    platform::Connection connection;
+    connection.attach(db, QStringLiteral("SYSDBA"), QString());
+    plans::ServerRows read(&connection);
+    auto text = [](const plans::Rows &rows) {
+        QStringList out;
+        for (const plans::Row &r : rows)
+            out << r.user + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + r.code + QLatin1Char(' ') + r.grantor;
+        out.sort();
+        return out;
+    };
+    plans::Rows alone;
+    for (const QString &relation : relations)
+        plans::merge(alone, read.onRelation(relation));
+    QCOMPARE(alone.size(), size_t(11 * (5 + 2))); // the owner's five rows on each table too
+    QCOMPARE(text(read.onRelations(relations + QStringList{QStringLiteral("NONE"), relations.front()})), text(alone));
+    plans::Rows held;
+    for (const QString &user : users.mid(0, 9))
+        plans::merge(held, read.onRelationsOf(user));
+    QCOMPARE(text(read.onRelationsOf(users.mid(0, 9))), text(held));
+    QCOMPARE(text(read.onRelationsOf(users)), text(alone));
 }
 
 QTEST_GUILESS_MAIN(TestNames)

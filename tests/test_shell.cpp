@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ class TestShell : public QObject
 {
     Q_OBJECT
 private slots:
+    void realProgressDialog();
     void aliasFiltering_data();
     void aliasFiltering();
     void unreadableAliasShowsErrorAndSkipsAbout();
@@ -470,6 +472,35 @@ void TestShell::exitEndsTheProgram()
     KelvaronForm->ExitButton->click();
     QVERIFY(!KelvaronForm->isVisible());
     QVERIFY(forms.ui.boxes.isEmpty());
+}
+
+// The real progress dialog: none for a moment, then modal, with its caption, label and Cancel.
+void TestShell::realProgressDialog()
+{
+    platform::Ui real;
+    auto findDialog = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+                return d;
+        }
+        return static_cast<QProgressDialog *>(nullptr);
+    };
+    QVERIFY(real.progress(0, 150));
+    QVERIFY(!findDialog());
+    QTest::qWait(550);
+    QVERIFY(real.progress(1, 150));
+    QProgressDialog *dialog = findDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Kelvaron"));
+    QCOMPARE(dialog->labelText(), QStringLiteral("Sending statement 2 of 150\u2026"));
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QPushButton *cancel = dialog->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    QVERIFY(!real.progress(2, 150));
+    real.endProgress();
+    QVERIFY(!findDialog());
 }
 
 QTEST_MAIN(TestShell)

@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <firebird/Interface.h>
@@ -59,7 +62,7 @@ QMessageBox::StandardButton ScriptedUi::messageBox(const QString &caption, const
 // A question whose default is No is answered No unless the test scripted another answer.
 QMessageBox::StandardButton ScriptedUi::askDefaultNo(const QString &caption, const QString &text)
 {
-    boxes << Box{caption, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No};
+    boxes << Box{caption, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, true};
     if (onAsk)
         onAsk();
     return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
@@ -170,6 +173,96 @@ void Forms::choose(const QString &alias, const QString &user, const QString &pas
     KelvaronForm->DBCombo->setCurrentIndex(index);
     emit KelvaronForm->DBCombo->activated(index);
     ui.onModal = previous;
+}
+
+// ---- Window ---------------------------------------------------------------------------------
+
+namespace {
+
+QString databaseFor(Sandbox &sandbox, const QStringList &statements, const QString &file)
+{
+    const QString db = sandbox.createDatabase(file, statements);
+    sandbox.writeAliases({{QStringLiteral("TEST"), db}});
+    return db;
+}
+
+} // namespace
+
+Window::Window(const QStringList &statements, const QString &file) : db(databaseFor(sandbox, statements, file))
+{
+    forms.show();
+}
+
+Window::~Window() = default;
+
+void Window::connectAs(const QString &user)
+{
+    forms.choose(QStringLiteral("TEST"), user);
+    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(ui.texts().join(QLatin1Char('\n'))));
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('\n'))));
+}
+
+void Window::view(bool byUser)
+{
+    (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
+}
+
+void Window::place(const QString &master, const QString &detail)
+{
+    moveTo(KelvaronForm->MasterQuery, master);
+    moveTo(KelvaronForm->DetailQuery, detail);
+}
+
+void Window::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), modifiers);
+}
+
+void Window::answerCopy(const QStringList &targets, bool ok)
+{
+    ui.onModal = [this, targets, ok](QDialog *dialog) {
+        if (dialog != CopyForm)
+            return int(QDialog::Accepted);
+        copyLabel = CopyForm->CopyLabel->text();
+        copyOkEnabledAtShow = CopyForm->OKButton->isEnabled();
+        copyCandidates.clear();
+        for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
+            QListWidgetItem *item = CopyForm->CopyList->item(i);
+            copyCandidates << item->text();
+            if (targets.contains(item->text()))
+                item->setSelected(true);
+        }
+        (ok ? CopyForm->OKButton : CopyForm->CancelButton)->click();
+        return CopyForm->result();
+    };
+}
+
+QStringList Window::rows() const
+{
+    return Check(db).rows(QStringLiteral(
+        "SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || TRIM(RDB$PRIVILEGE) "
+        "|| COALESCE('/' || TRIM(RDB$FIELD_NAME), '') || ' by ' || COALESCE(TRIM(RDB$GRANTOR), '-') "
+        "|| IIF(RDB$GRANT_OPTION > 0, ' G', '') FROM RDB$USER_PRIVILEGES "
+        "WHERE RDB$OBJECT_TYPE IN (0, 5) AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' "
+        "AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' ORDER BY 1"));
+}
+
+QStringList Window::listed(const platform::DataSet *list)
+{
+    QStringList out;
+    for (int r = 0; r < list->recordCount(); ++r)
+        out << list->valueAt(r, 0);
+    return out;
+}
+
+bool Window::isProcedure(const QString &name) const
+{
+    return !Check(db)
+                .rows(QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = '%1' "
+                                     "AND RDB$PACKAGE_NAME IS NULL")
+                          .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''"))))
+                .isEmpty();
 }
 
 } // namespace testing

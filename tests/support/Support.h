@@ -32,6 +32,7 @@ struct Box
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    bool defaultNo = false; // a question whose default is No
 };
 
 class ScriptedUi : public platform::Ui
@@ -85,6 +86,47 @@ public:
 
     ScriptedUi ui;
     QStringList statements; // every statement ChangeQuery executed
+};
+
+// The one window fixture: a sandbox, a database made from a short fixture under the alias TEST,
+// and the program's forms, shown. The suites drive the window through it as a user does.
+class Window
+{
+public:
+    explicit Window(const QStringList &statements = fixture(), const QString &file = QStringLiteral("test.fdb"));
+    ~Window();
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+
+    // Chooses TEST and logs in as the user; the test fails unless the window connects without
+    // a box.
+    void connectAs(const QString &user = QStringLiteral("SYSDBA"));
+    // The view switch as a click: By User or By Relation.
+    void view(bool byUser);
+    // Puts the left list on one name and the right list on another.
+    void place(const QString &master, const QString &detail);
+    // A key pressed in the left list (the window sees every key first); Ctrl by default.
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
+    // Answers the next copy dialogs: the entries named are chosen, then OK (or Cancel). What
+    // each dialog listed is kept in copyCandidates, its label in copyLabel.
+    void answerCopy(const QStringList &targets, bool ok = true);
+    QStringList copyCandidates;
+    QString copyLabel;
+    bool copyOkEnabledAtShow = true;
+
+    // Every privilege row on relations and procedures outside the system relations, with its
+    // grant option and grantor: "USER RELATION CODE[/COLUMN] by GRANTOR[ G]", sorted.
+    QStringList rows() const;
+    // The names a list holds, in order.
+    static QStringList listed(const platform::DataSet *list);
+    // Whether the catalogue knows the name as a stand-alone stored procedure.
+    bool isProcedure(const QString &name) const;
+
+    Sandbox sandbox;
+    const QString db;
+    Forms forms;
+    ScriptedUi &ui = forms.ui;
+    QStringList &statements = forms.statements;
 };
 
 } // namespace testing
