@@ -427,37 +427,39 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
     return b.take();
 }
 
-Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
+namespace {
+
+// A plan of one grant by the login; the grantee named as in sent.
+Plan oneGrant(Row row, const Row &sent, NameKind kind, const Login &login)
 {
-    Row all = pair(user, GranteeKind::User, relation, procedure,
-                   QChar(procedure ? catalogue::code::Execute : catalogue::code::All), {});
-    all.grantor = login.name;
+    row.grantor = login.name;
     Step step;
     step.kind = Step::Grant;
-    step.row = all;
-    step.sql = grantSql(all);
+    step.row = row;
+    step.sql = grantSql(sent, kind);
     Plan plan;
     plan.steps.push_back(step);
     noteTouched(plan);
     return plan;
 }
 
+} // namespace
+
+Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
+{
+    const Row all = pair(user, GranteeKind::User, relation, procedure,
+                         QChar(procedure ? catalogue::code::Execute : catalogue::code::All), {});
+    return oneGrant(all, all, NameKind::Catalogue, login);
+}
+
 Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
                 const Login &login)
 {
-    Row row = pair(storedName, GranteeKind::User, relation, procedure,
-                   QChar(procedure ? catalogue::code::Execute : catalogue::code::Select), {});
-    row.grantor = login.name;
+    const Row row = pair(storedName, GranteeKind::User, relation, procedure,
+                         QChar(procedure ? catalogue::code::Execute : catalogue::code::Select), {});
     Row sent = row;
     sent.user = typedName;
-    Step step;
-    step.kind = Step::Grant;
-    step.row = row;
-    step.sql = grantSql(sent, NameKind::Typed);
-    Plan plan;
-    plan.steps.push_back(step);
-    noteTouched(plan);
-    return plan;
+    return oneGrant(row, sent, NameKind::Typed, login);
 }
 
 Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure,

@@ -39,6 +39,8 @@ private slots:
     void connectionLostDuringCommit();
 
 private:
+    void connectToOwnServer(const QTemporaryDir &dir, const QString &alias);
+
     testing::Sandbox *m_sandbox = nullptr;
     testing::Forms *m_forms = nullptr;
     QString m_server; // host/port:path of the test database
@@ -111,23 +113,30 @@ void TestServer::browseAndEditThroughTheServer()
     QVERIFY(m_forms->ui.boxes.isEmpty());
 }
 
-// The server ends under the window: the loss is told once and the window is not connected.
-void TestServer::serverGoneAway()
+// Starts a private server of the test's own in dir, with a database under the alias given
+// beside SERVER, and connects a new window to it.
+void TestServer::connectToOwnServer(const QTemporaryDir &dir, const QString &alias)
 {
-    QTemporaryDir dir;
     QVERIFY(dir.isValid());
     privateServer(QStringLiteral("start"), dir.path());
     QFile portFile(dir.filePath(QStringLiteral("port")));
     QVERIFY(portFile.open(QIODevice::ReadOnly));
     const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
-    const QString file = m_sandbox->createDatabase(QStringLiteral("gone.fdb"), testing::fixture());
-    m_sandbox->writeAliases({{QStringLiteral("SERVER"), m_server},
-                             {QStringLiteral("GONE"), QStringLiteral("localhost/%1:%2").arg(port, file)}});
+    const QString file = m_sandbox->createDatabase(alias.toLower() + QStringLiteral(".fdb"), testing::fixture());
+    m_sandbox->writeAliases(
+        {{QStringLiteral("SERVER"), m_server}, {alias, QStringLiteral("localhost/%1:%2").arg(port, file)}});
     delete m_forms;
     m_forms = new testing::Forms;
     m_forms->show();
-    m_forms->choose(QStringLiteral("GONE"));
+    m_forms->choose(alias);
     QVERIFY2(KelvaronForm->Database->connected(), qPrintable(m_forms->ui.texts().join('\n')));
+}
+
+// The server ends under the window: the loss is told once and the window is not connected.
+void TestServer::serverGoneAway()
+{
+    QTemporaryDir dir;
+    connectToOwnServer(dir, QStringLiteral("GONE"));
 
     privateServer(QStringLiteral("stop"), dir.path());
     KelvaronForm->MasterGrid->setFocus();
@@ -147,18 +156,7 @@ void TestServer::serverGoneAway()
 void TestServer::connectionLostDuringCommit()
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    privateServer(QStringLiteral("start"), dir.path());
-    QFile portFile(dir.filePath(QStringLiteral("port")));
-    QVERIFY(portFile.open(QIODevice::ReadOnly));
-    const QString port = QString::fromLatin1(portFile.readAll()).trimmed();
-    const QString file = m_sandbox->createDatabase(QStringLiteral("commit.fdb"), testing::fixture());
-    m_sandbox->writeAliases({{QStringLiteral("COMMIT"), QStringLiteral("localhost/%1:%2").arg(port, file)}});
-    delete m_forms;
-    m_forms = new testing::Forms;
-    m_forms->show();
-    m_forms->choose(QStringLiteral("COMMIT"));
-    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(m_forms->ui.texts().join('\n')));
+    connectToOwnServer(dir, QStringLiteral("COMMIT"));
     KelvaronForm->Database->beforeCommit = [&] { privateServer(QStringLiteral("stop"), dir.path()); };
     const QString relation = KelvaronForm->DetailQuery->field(0)->asString();
     KelvaronForm->MasterGrid->setFocus();
