@@ -94,6 +94,7 @@ plans::Login TKelvaronForm::login()
 TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const std::function<plans::Plan()> &planner,
                                                   plans::Plan *sent)
 {
+    m_askedPlan = {};
     plans::Plan plan = planner();
     // Once the user has been asked, the plan is worked out again inside the transaction that
     // sends it, so that what goes is what was asked about.

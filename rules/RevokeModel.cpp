@@ -46,7 +46,8 @@ void cascade(Rows &rows, const Row &lostBy)
 void applyStep(Rows &rows, const Step &step)
 {
     const Row &s = step.row;
-    if (step.kind == Step::Grant && s.code == QChar(catalogue::code::All)) {
+    // ALL is each table privilege in turn, granted or revoked alike.
+    if (s.code == QChar(catalogue::code::All)) {
         for (QChar code : catalogue::codesOfAll()) {
             Step one = step;
             one.row.code = code;
@@ -62,14 +63,6 @@ void applyStep(Rows &rows, const Step &step)
             }
         }
         rows.push_back(s);
-        return;
-    }
-    if (s.code == QChar(catalogue::code::All)) {
-        for (QChar code : catalogue::codesOfAll()) {
-            Step one = step;
-            one.row.code = code;
-            applyStep(rows, one);
-        }
         return;
     }
     bool took = false;

@@ -242,6 +242,9 @@ void TestExact::renameGivesOnwardGrantsBack()
     QCOMPARE(w->ui.boxes.size(), 1);
     QVERIFY(w->ui.boxes[0].defaultNo);
     QCOMPARE(askedItems(), QStringList({"W3 PARTS S", "WORKER PARTS S"}));
+    // Who gives them back is no row of the plan: the question says it.
+    QVERIFY2(w->ui.boxes[0].text.contains(QStringLiteral("\nThey will be granted again by SYSDBA.\n")),
+             qPrintable(w->ui.boxes[0].text));
     QCOMPARE(w->statements,
              QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION", "REVOKE ALL ON PARTS FROM BOSS",
                           "GRANT SELECT ON PARTS TO W3", "GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"}));
@@ -661,17 +664,16 @@ void TestExact::modelCheck()
         if (!question.isEmpty() && !yes) {
             model = before;
         } else if (!question.isEmpty() && !regrants) {
-            // The plan asked about lists every pair it takes beyond what the command named.
-            const int more = 0;
+            // The plan asked about holds every pair it takes beyond what the command named.
             for (const QString &item : askedItems()) {
                 if (item.endsWith(QStringLiteral(" (grant option)")))
                     model[item.chopped(15)] = false;
                 else
                     model.remove(item);
             }
-            // Past the first ten the question only counts them: as many more went, no other.
-            // The model no longer holds what the command named, so whatever else went, the
-            // acting user's own rows included (a copy's source can lose some), was counted.
+            // The model no longer holds what the command named nor what the plan asked about, so
+            // nothing else may have gone, the acting user's own rows included (a copy's source
+            // can lose some).
             int beyond = 0;
             for (auto it = model.begin(); it != model.end();) {
                 if (!after.contains(it.key())) {
@@ -685,9 +687,9 @@ void TestExact::modelCheck()
                 }
                 ++it;
             }
-            if (beyond != more)
+            if (beyond != 0)
                 report();
-            QCOMPARE(beyond, more);
+            QCOMPARE(beyond, 0);
         }
         if (after != model) {
             report();
