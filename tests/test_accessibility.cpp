@@ -108,7 +108,7 @@ void TestAccessibility::namesFollowCaptions()
     QFETCH(QString, master);
     QFETCH(QString, detail);
     TKelvaronForm *f = KelvaronForm;
-    w->forms.choose(QStringLiteral("TEST"));
+    w->forms().choose(QStringLiteral("TEST"));
     QVERIFY(f->Database->connected());
     // Switch there and, for the by-user row, back again: the names follow every switch.
     QTest::mouseClick(f->ByTableRadio, Qt::LeftButton);
@@ -168,7 +168,7 @@ void TestAccessibility::flagCells()
     TKelvaronForm *f = KelvaronForm;
     if (byRelation)
         f->ByTableRadio->setChecked(true);
-    w->forms.choose(QStringLiteral("TEST"));
+    w->forms().choose(QStringLiteral("TEST"));
     QVERIFY(f->Database->connected());
     moveTo(f->MasterQuery, master);
     moveTo(f->DetailQuery, detail);

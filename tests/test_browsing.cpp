@@ -15,7 +15,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <QToolButton>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,12 +32,12 @@ namespace {
 
 QString masterName()
 {
-    return KelvaronForm->MasterQuery->field(0)->asString();
+    return current(KelvaronForm->MasterQuery);
 }
 
 QString detailName()
 {
-    return KelvaronForm->DetailQuery->field(0)->asString();
+    return current(KelvaronForm->DetailQuery);
 }
 
 // A listener on loopback that takes connections (the system completes them) and never says a
@@ -64,8 +66,7 @@ private:
 
 void clickRow(platform::DataGrid *grid, int row, int column = 0)
 {
-    const QRect cell = grid->visualRect(grid->model()->index(row, column));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    testing::clickCell(grid, row, column);
 }
 
 } // namespace
@@ -74,8 +75,6 @@ class TestBrowsing : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -114,54 +113,34 @@ private:
     void restartWith(const QString &moreAliases);
     void verifyNotConnected();
 
-    testing::Sandbox *m_sandbox = nullptr;
-    testing::Forms *m_forms = nullptr;
-    QString m_db;
+    std::unique_ptr<testing::Window> w;
 };
-
-void TestBrowsing::initTestCase()
-{
-    m_sandbox = new testing::Sandbox;
-    m_db = m_sandbox->createDatabase(QStringLiteral("browse.fdb"), testing::fixture());
-    m_sandbox->writeAliases({{QStringLiteral("TEST"), m_db},
-                             {QStringLiteral("ELSEWHERE"), m_sandbox->path(QStringLiteral("no/such.fdb"))}});
-}
-
-void TestBrowsing::cleanupTestCase()
-{
-    delete m_sandbox;
-}
 
 void TestBrowsing::init()
 {
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w = std::make_unique<testing::Window>(testing::fixture(), QStringLiteral("browse.fdb"));
+    restartWith({});
 }
 
 void TestBrowsing::cleanup()
 {
-    delete m_forms;
-    m_forms = nullptr;
+    w.reset();
 }
 
 void TestBrowsing::connectWindow(bool byRelation)
 {
     if (byRelation)
         KelvaronForm->ByTableRadio->setChecked(true);
-    m_forms->choose(QStringLiteral("TEST"));
-    QVERIFY(KelvaronForm->Database->connected());
-    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+    w->connectAs();
 }
 
 void TestBrowsing::restartWith(const QString &moreAliases)
 {
-    m_sandbox->writeAliases(QStringLiteral("[TEST]\nTYPE=INTRBASE\nSERVER NAME=%1\n"
+    w->sandbox.writeAliases(QStringLiteral("[TEST]\nTYPE=INTRBASE\nSERVER NAME=%1\n"
                                            "[ELSEWHERE]\nTYPE=INTRBASE\nSERVER NAME=%2\n")
-                                .arg(m_db, m_sandbox->path(QStringLiteral("no/such.fdb")))
+                                .arg(w->db, w->sandbox.path(QStringLiteral("no/such.fdb")))
                             + moreAliases);
-    delete m_forms;
-    m_forms = new testing::Forms;
-    m_forms->show();
+    w->restart();
 }
 
 // The state before any alias was chosen: no selection, nothing open, empty grids, navigators off.
@@ -194,7 +173,7 @@ void TestBrowsing::loginDialog()
 
     // What the dialog looked like, recorded while it was up.
     QStringList seen;
-    m_forms->ui.onModal = [&](QDialog *dialog) {
+    w->ui().onModal = [&](QDialog *dialog) {
         if (dialog != login)
             return int(QDialog::Accepted);
         seen << login->DatabaseEdit->text() << login->UserNameEdit->text() << login->PasswordEdit->text()
@@ -217,7 +196,7 @@ void TestBrowsing::loginDialog()
     // The emptied user name is kept for the next login, and the focus starts in it; the
     // password is emptied every time; Esc cancels.
     seen.clear();
-    m_forms->ui.onModal = [&](QDialog *dialog) {
+    w->ui().onModal = [&](QDialog *dialog) {
         if (dialog != login)
             return int(QDialog::Accepted);
         seen << login->UserNameEdit->text() << login->PasswordEdit->text()
@@ -235,30 +214,30 @@ void TestBrowsing::loginDialog()
 
 void TestBrowsing::cancelledLogin()
 {
-    m_forms->choose(QStringLiteral("TEST"), QStringLiteral("SYSDBA"), QStringLiteral("x"), true);
+    w->forms().choose(QStringLiteral("TEST"), QStringLiteral("SYSDBA"), QStringLiteral("x"), true);
     QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
     QVERIFY(!KelvaronForm->Database->connected());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
     QCOMPARE(KelvaronForm->MasterGrid->model()->rowCount(), 0);
 }
 
 void TestBrowsing::refusedLogin()
 {
     int selectionWhenShown = 0;
-    m_forms->ui.onModal = nullptr;
+    w->ui().onModal = nullptr;
     QObject::connect(KelvaronForm->DBCombo, &QComboBox::currentIndexChanged, KelvaronForm,
                      [&](int index) { selectionWhenShown = index; });
-    m_forms->choose(QStringLiteral("ELSEWHERE"));
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QVERIFY2(m_forms->ui.boxes[0].text.contains(QStringLiteral("such.fdb")), qPrintable(m_forms->ui.boxes[0].text));
+    w->forms().choose(QStringLiteral("ELSEWHERE"));
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QCOMPARE(w->ui().boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(w->ui().boxes[0].text.contains(QStringLiteral("such.fdb")), qPrintable(w->ui().boxes[0].text));
     QCOMPARE(selectionWhenShown, -1); // deselected before the error was shown
     QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
     QVERIFY(!KelvaronForm->Database->connected());
     QCOMPARE(LoginForm->UserNameEdit->text(), QStringLiteral("SYSDBA"));
 
     // The window is still usable: the next choice connects.
-    m_forms->ui.boxes.clear();
+    w->ui().boxes.clear();
     connectWindow();
     QCOMPARE(KelvaronForm->DBCombo->currentText(), QStringLiteral("TEST"));
 }
@@ -295,7 +274,7 @@ void TestBrowsing::anotherAliasClosesTheOldConnectionFirst()
     connectWindow();
     bool connectedDuringLogin = true;
     int rowsDuringLogin = -1;
-    m_forms->ui.onModal = [&](QDialog *) {
+    w->ui().onModal = [&](QDialog *) {
         connectedDuringLogin = KelvaronForm->Database->connected();
         rowsDuringLogin = KelvaronForm->MasterGrid->model()->rowCount();
         return int(QDialog::Rejected);
@@ -334,7 +313,7 @@ void TestBrowsing::modeSwitchKeepsUserAndRelation()
     QVERIFY(!KelvaronForm->isProcedure());
 
     QTest::mouseClick(KelvaronForm->ByTableRadio, Qt::LeftButton);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
     QCOMPARE(masterName(), QStringLiteral("CUSTOMER"));
     QCOMPARE(detailName(), QStringLiteral("FRED"));
     QCOMPARE(flags(), QStringLiteral("S--D-"));
@@ -407,14 +386,14 @@ void TestBrowsing::stepsReadOnlyWhatTheyNeed()
     QCOMPARE(opened, openings);
 
     // Whatever was read, the flags shown are the catalogue's.
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QString expected;
     for (QChar code : QStringLiteral("SUIDX"))
         expected += check.holds(current(KelvaronForm->userSet()), current(KelvaronForm->relationSet()), code)
                         ? code
                         : QLatin1Char('-');
     QCOMPARE(flags(), expected);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 // Changes made by another connection show once both lists are read again; each list keeps
@@ -433,7 +412,7 @@ void TestBrowsing::rereadKeepsRowsAndShowsTheServer()
     moveTo(KelvaronForm->userSet(), QStringLiteral("FRED"));
     moveTo(KelvaronForm->relationSet(), QStringLiteral("CUSTOMER"));
     QCOMPARE(flags(), QStringLiteral("S--D-"));
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     const QStringList change{QStringLiteral("GRANT SELECT ON PARTS TO AARON"),
                              QStringLiteral("REVOKE DELETE ON CUSTOMER FROM FRED"),
                              QStringLiteral("GRANT INSERT ON CUSTOMER TO FRED")};
@@ -453,7 +432,7 @@ void TestBrowsing::rereadKeepsRowsAndShowsTheServer()
     QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), KelvaronForm->MasterQuery->recNo());
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().row(), KelvaronForm->DetailQuery->recNo());
     QVERIFY(!KelvaronForm->suppressEvents());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 // A key in a list, then nothing: the lists are read again without another step.
@@ -463,7 +442,7 @@ void TestBrowsing::idleListsAreReadAgain()
     KelvaronForm->MasterGrid->setFocus();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     check.execute(QStringLiteral("GRANT SELECT ON PARTS TO AARON"));
     QTRY_COMPARE(KelvaronForm->MasterQuery->valueAt(0, 0), QStringLiteral("AARON"));
     check.execute(QStringLiteral("REVOKE SELECT ON PARTS FROM AARON"));
@@ -473,7 +452,7 @@ void TestBrowsing::idleListsAreReadAgain()
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
     const quint64 openings = KelvaronForm->MasterQuery->generation();
     quint64 openingsWhileUp = 0;
-    m_forms->ui.onModal = [&](QDialog *) {
+    w->ui().onModal = [&](QDialog *) {
         QTest::qWait(TKelvaronForm::rereadDelay * 2);
         openingsWhileUp = KelvaronForm->MasterQuery->generation();
         return int(QDialog::Accepted);
@@ -563,9 +542,9 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue()
     QFETCH(int, key);
     QFETCH(QString, statement);
     QFETCH(QStringList, otherProcedures);
-    const QString db = m_sandbox->createDatabase(QStringLiteral("procedures.fdb"), testing::fixture() + made);
+    const QString db = w->sandbox.createDatabase(QStringLiteral("procedures.fdb"), testing::fixture() + made);
     restartWith(QStringLiteral("[PROCS]\nTYPE=INTRBASE\nSERVER NAME=%1\n").arg(db));
-    m_forms->choose(QStringLiteral("PROCS"));
+    w->forms().choose(QStringLiteral("PROCS"));
     QVERIFY(KelvaronForm->Database->connected());
     testing::Check check(db);
     for (const QString &text : later)
@@ -577,11 +556,11 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue()
     QCOMPARE(KelvaronForm->isProcedure(), key == Qt::Key_X);
     KelvaronForm->MasterGrid->setFocus();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(m_forms->statements, QStringList{statement});
+    QCOMPARE(w->statements(), QStringList{statement});
     QCOMPARE(check.holds(QStringLiteral("ALICE"), relation, QChar(key)), statement.startsWith(QLatin1String("GRANT")));
 
     QStringList listed;
-    m_forms->ui.onModal = [&](QDialog *dialog) {
+    w->ui().onModal = [&](QDialog *dialog) {
         for (int i = 0; dialog == CopyForm && i < CopyForm->CopyList->count(); ++i)
             listed << CopyForm->CopyList->item(i)->text();
         return int(QDialog::Rejected);
@@ -589,7 +568,7 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("GET_ONE"));
     QVERIFY(platform::dispatch([] { KelvaronForm->TableCopyItemClick(); }));
     QCOMPARE(listed, otherProcedures);
-    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
 }
 
 void TestBrowsing::lostConnection_data()
@@ -609,7 +588,7 @@ void TestBrowsing::lostConnection()
     connectWindow();
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     {
-        testing::Check admin(m_db);
+        testing::Check admin(w->db);
         admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
     }
     KelvaronForm->MasterGrid->setFocus();
@@ -621,19 +600,18 @@ void TestBrowsing::lostConnection()
         clickRow(KelvaronForm->MasterGrid, 1);
     else
         KelvaronForm->ByTableRadio->click();
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
-    QCOMPARE(m_forms->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QVERIFY2(
-        m_forms->ui.boxes[0].text.startsWith(QStringLiteral("The connection to TEST was lost: connection shutdown")),
-        qPrintable(m_forms->ui.boxes[0].text));
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QCOMPARE(w->ui().boxes[0].caption, QStringLiteral("Kelvaron"));
+    QVERIFY2(w->ui().boxes[0].text.startsWith(QStringLiteral("The connection to TEST was lost: connection shutdown")),
+             qPrintable(w->ui().boxes[0].text));
     verifyNotConnected();
 
     // Nothing more is said: the shortcuts pass on, as without a connection.
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_forms->ui.boxes.size(), 1);
+    QCOMPARE(w->ui().boxes.size(), 1);
 
-    m_forms->ui.boxes.clear();
+    w->ui().boxes.clear();
     connectWindow(KelvaronForm->ByTableRadio->isChecked());
     QVERIFY(KelvaronForm->MasterQuery->recordCount() > 0);
     QVERIFY(KelvaronForm->DetailQuery->recordCount() > 0);
@@ -647,8 +625,8 @@ void TestBrowsing::silentServer()
     restartWith(QStringLiteral("[SILENT]\nTYPE=INTRBASE\nSERVER NAME=localhost/%1:/nowhere/silent.fdb\n"
                                "CONNECT TIMEOUT=2\n")
                     .arg(silent.port()));
-    m_forms->choose(QStringLiteral("SILENT"));
-    QCOMPARE(m_forms->ui.texts(), QStringList{"The server for SILENT did not answer within 2 seconds."});
+    w->forms().choose(QStringLiteral("SILENT"));
+    QCOMPARE(w->ui().texts(), QStringList{"The server for SILENT did not answer within 2 seconds."});
     verifyNotConnected();
 }
 
@@ -656,7 +634,7 @@ void TestBrowsing::silentServer()
 void TestBrowsing::flagsAgreeWithTheCatalogue()
 {
     connectWindow();
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     for (bool byRelation : {false, true}) {
         if (byRelation)
             KelvaronForm->ByTableRadio->click();
@@ -706,10 +684,10 @@ void TestBrowsing::typeToJump()
     QCOMPARE(masterName(), expected);
     QCOMPARE(KelvaronForm->MasterGrid->currentIndex().row(), KelvaronForm->MasterQuery->recNo());
     QCOMPARE(detailName(), QStringLiteral("CUSTOMER"));
-    testing::Check check(m_db);
+    testing::Check check(w->db);
     QCOMPARE(flags().at(0) == QLatin1Char('S'), check.holds(expected, QStringLiteral("CUSTOMER"), QLatin1Char('S')));
     QVERIFY(!KelvaronForm->suppressEvents());
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 void TestBrowsing::typeToJumpInTheDetail()
@@ -740,7 +718,7 @@ void TestBrowsing::lettersWithModifiersReachTheGrid()
     // Without a connection letters reach the grid unchanged (and the grid has no search).
     KelvaronForm->MasterGrid->setFocus();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_F);
-    QVERIFY(m_forms->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 
     connectWindow();
     KelvaronForm->MasterGrid->setFocus();

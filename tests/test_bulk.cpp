@@ -124,9 +124,9 @@ void TestBulk::userCopyToThreeUsers()
     QCOMPARE(w->copyCandidates, QStringList({"EARLY", "FRED", "PUBLIC", "SYSDBA", "fred"}));
     QVERIFY(!w->copyOkEnabledAtShow);
     // Only what differs is sent: FRED already holds SELECT and loses DELETE; the others gain SELECT.
-    QCOMPARE(w->statements, QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED", "GRANT SELECT ON CUSTOMER TO PUBLIC",
-                                         "GRANT SELECT ON CUSTOMER TO \"fred\""}));
-    QVERIFY(w->ui.boxes.isEmpty());
+    QCOMPARE(w->statements(), QStringList({"REVOKE DELETE ON CUSTOMER FROM FRED", "GRANT SELECT ON CUSTOMER TO PUBLIC",
+                                           "GRANT SELECT ON CUSTOMER TO \"fred\""}));
+    QVERIFY(w->ui().boxes.isEmpty());
     testing::Check check(w->db);
     for (const char *user : {"FRED", "PUBLIC", "fred"}) {
         QVERIFY(check.holds(QLatin1String(user), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
@@ -153,8 +153,8 @@ void TestBulk::userCopyUsesFlagsSavedAtTheStart()
     w->answerCopy({"EARLY"});
     KelvaronForm->UserCopyItem->trigger();
     QCOMPARE(w->copyLabel, QStringLiteral("Copy the privileges of ALICE for ORDERS to users:"));
-    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON ORDERS TO EARLY", "GRANT UPDATE ON ORDERS TO EARLY",
-                                         "GRANT INSERT ON ORDERS TO EARLY", "GRANT DELETE ON ORDERS TO EARLY"}));
+    QCOMPARE(w->statements(), QStringList({"GRANT SELECT ON ORDERS TO EARLY", "GRANT UPDATE ON ORDERS TO EARLY",
+                                           "GRANT INSERT ON ORDERS TO EARLY", "GRANT DELETE ON ORDERS TO EARLY"}));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ALICE"));
     QCOMPARE(KelvaronForm->DetailQuery->field(2)->asString(), QStringLiteral("U"));
 }
@@ -170,8 +170,8 @@ void TestBulk::tableCopyOfAProcedure()
     QCOMPARE(w->copyLabel, QStringLiteral("Copy the privileges of FRED for GET_ONE to relations:"));
     // Every stored procedure, also one nobody holds a right on, except the source.
     QCOMPARE(w->copyCandidates, QStringList({"ADD_ONE", "UNUSED_ONE"}));
-    QCOMPARE(w->statements, QStringList({"GRANT EXECUTE ON PROCEDURE ADD_ONE TO FRED",
-                                         "GRANT EXECUTE ON PROCEDURE UNUSED_ONE TO FRED"}));
+    QCOMPARE(w->statements(), QStringList({"GRANT EXECUTE ON PROCEDURE ADD_ONE TO FRED",
+                                           "GRANT EXECUTE ON PROCEDURE UNUSED_ONE TO FRED"}));
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")),
              QStringList({"ADD_ONE:X", "CUSTOMER:SD", "GET_ONE:X", "UNUSED_ONE:X", "V_ORDERS:S"}));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("GET_ONE"));
@@ -190,8 +190,8 @@ void TestBulk::tableCopyOfATable()
     QVERIFY(!w->copyCandidates.contains(QStringLiteral("ADD_ONE")));
     QVERIFY(w->copyCandidates.contains(QStringLiteral("V_ORDERS")));
     QVERIFY(w->copyCandidates.contains(QStringLiteral("AARDVARK")));
-    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED",
-                                         "GRANT DELETE ON V_ORDERS TO FRED"}));
+    QCOMPARE(w->statements(), QStringList({"GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED",
+                                           "GRANT DELETE ON V_ORDERS TO FRED"}));
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")),
              QStringList({"CUSTOMER:SD", "GET_ONE:X", "PARTS:SD", "V_ORDERS:SD"}));
     QVERIFY(!KelvaronForm->isProcedure());
@@ -207,7 +207,7 @@ void TestBulk::cancelledCopySendsNothing()
         w->answerCopy({"ALICE", "PARTS"}, false);
         item->trigger();
         QVERIFY(!w->copyCandidates.isEmpty());
-        QVERIFY(w->statements.isEmpty());
+        QVERIFY(w->statements().isEmpty());
         QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
         QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
         QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
@@ -225,12 +225,12 @@ void TestBulk::allCopy()
     w->answerCopy({"fred"});
     KelvaronForm->AllCopyItem->trigger();
     QCOMPARE(w->copyLabel, QStringLiteral("Copy ALL the privileges of FRED to users:"));
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
     // A mirror: the target ends with exactly the source's privileges.
     testing::Check check(w->db);
     QCOMPARE(check.privileges(QStringLiteral("fred")), check.privileges(QStringLiteral("FRED")));
     // Relation by relation, only what differs; relations neither holds cost nothing.
-    QCOMPARE(w->statements,
+    QCOMPARE(w->statements(),
              QStringList({"GRANT SELECT ON CUSTOMER TO \"fred\"", "GRANT DELETE ON CUSTOMER TO \"fred\"",
                           "GRANT EXECUTE ON PROCEDURE GET_ONE TO \"fred\"", "REVOKE SELECT ON PARTS FROM \"fred\"",
                           "GRANT SELECT ON V_ORDERS TO \"fred\""}));
@@ -250,8 +250,8 @@ void TestBulk::allCopyInByRelationModeDoesNothing()
     KelvaronForm->ByTableRadio->click();
     w->answerCopy({"FRED"});
     KelvaronForm->AllCopyItem->trigger();
-    QVERIFY(w->ui.modalsShown.filter(QStringLiteral("CopyForm")).isEmpty());
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->ui().modalsShown.filter(QStringLiteral("CopyForm")).isEmpty());
+    QVERIFY(w->statements().isEmpty());
 }
 
 void TestBulk::addNewUser_data()
@@ -284,11 +284,11 @@ void TestBulk::addNewUser()
         } else {
             moveTo(KelvaronForm->DetailQuery, relation);
         }
-        w->statements.clear();
-        w->ui.inputs << typed;
+        w->statements().clear();
+        w->ui().inputs << typed;
         KelvaronForm->AddNewItem->trigger();
-        QCOMPARE(w->ui.inputBoxes.last(), qMakePair(QStringLiteral("Add New User"), QStringLiteral("User Name")));
-        QCOMPARE(w->statements, QStringList{statement});
+        QCOMPARE(w->ui().inputBoxes.last(), qMakePair(QStringLiteral("Add New User"), QStringLiteral("User Name")));
+        QCOMPARE(w->statements(), QStringList{statement});
         QCOMPARE(current(KelvaronForm->userSet()), landsOn);
         QCOMPARE(current(KelvaronForm->relationSet()), relation);
         QVERIFY(!KelvaronForm->userSet()->controlsDisabled());
@@ -298,12 +298,12 @@ void TestBulk::addNewUser()
         QVERIFY(testing::Check(w->db).holds(landsOn, relation, flag == 5 ? QLatin1Char('X') : QLatin1Char('S')));
     }
     // Cancel and an empty name end the command with nothing done.
-    w->statements.clear();
-    w->ui.inputs << std::nullopt << QString();
+    w->statements().clear();
+    w->ui().inputs << std::nullopt << QString();
     KelvaronForm->AddNewItem->trigger();
     KelvaronForm->AddNewItem->trigger();
-    QVERIFY(w->statements.isEmpty());
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->statements().isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 // A typed name that could change what the statement does is refused before anything is sent.
@@ -341,14 +341,14 @@ void TestBulk::typedNamesAreChecked()
     int expectedBoxes = 0;
     for (QAction *item : {KelvaronForm->AddNewItem, KelvaronForm->CopyNewItem, KelvaronForm->CopyNewAllItem,
                           KelvaronForm->RenameItem}) {
-        w->ui.inputs << typed;
+        w->ui().inputs << typed;
         item->trigger();
         ++expectedBoxes;
-        QCOMPARE(w->ui.boxes.size(), expectedBoxes);
-        QCOMPARE(w->ui.boxes.last().caption, QStringLiteral("Kelvaron"));
-        QVERIFY2(w->ui.boxes.last().text.contains(shown), qPrintable(w->ui.boxes.last().text));
+        QCOMPARE(w->ui().boxes.size(), expectedBoxes);
+        QCOMPARE(w->ui().boxes.last().caption, QStringLiteral("Kelvaron"));
+        QVERIFY2(w->ui().boxes.last().text.contains(shown), qPrintable(w->ui().boxes.last().text));
     }
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->statements().isEmpty());
     QCOMPARE(everyonesPrivileges(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
 }
@@ -358,12 +358,12 @@ void TestBulk::copyNewUser()
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
-    w->ui.inputs << QStringLiteral("ALICE");
+    w->ui().inputs << QStringLiteral("ALICE");
     KelvaronForm->CopyNewItem->trigger();
-    QCOMPARE(w->ui.inputBoxes.last(),
+    QCOMPARE(w->ui().inputBoxes.last(),
              qMakePair(QStringLiteral("Copy These Privileges To New User"), QStringLiteral("New User Name")));
     // Copying to a name that holds privileges adds what it lacks; nothing is revoked.
-    QCOMPARE(w->statements, QStringList{"GRANT DELETE ON CUSTOMER TO ALICE"});
+    QCOMPARE(w->statements(), QStringList{"GRANT DELETE ON CUSTOMER TO ALICE"});
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("ALICE")),
              QStringList({"ADD_ONE:X", "CUSTOMER:SD", "ORDERS:SUID"}));
     // The row before the first name not less than ALICE: ALICE is the first, so it stays.
@@ -374,10 +374,10 @@ void TestBulk::copyNewUser()
     // Sent as typed; positioned before the first name not less than it: none is, so the row
     // before the last.
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
-    w->statements.clear();
-    w->ui.inputs << QStringLiteral("zed");
+    w->statements().clear();
+    w->ui().inputs << QStringLiteral("zed");
     KelvaronForm->CopyNewItem->trigger();
-    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON CUSTOMER TO zed", "GRANT DELETE ON CUSTOMER TO zed"}));
+    QCOMPARE(w->statements(), QStringList({"GRANT SELECT ON CUSTOMER TO zed", "GRANT DELETE ON CUSTOMER TO zed"}));
     QCOMPARE(KelvaronForm->MasterQuery->recNo(), KelvaronForm->MasterQuery->recordCount() - 2);
     QVERIFY(testing::Check(w->db).holds(QStringLiteral("ZED"), QStringLiteral("CUSTOMER"), QLatin1Char('D')));
     QVERIFY(!KelvaronForm->suppressEvents());
@@ -389,9 +389,9 @@ void TestBulk::copyNewUserWithNothingToCopy()
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     const quint64 opened = KelvaronForm->MasterQuery->generation();
-    w->ui.inputs << QStringLiteral("GHOST");
+    w->ui().inputs << QStringLiteral("GHOST");
     KelvaronForm->CopyNewItem->trigger();
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->statements().isEmpty());
     // Still repositioned, without reading the whole list again.
     QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED")); // just before PUBLIC
@@ -417,12 +417,12 @@ void TestBulk::copyNewAll()
         moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
         moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     }
-    w->ui.inputs << QStringLiteral("NEWBIE");
+    w->ui().inputs << QStringLiteral("NEWBIE");
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(w->ui.inputBoxes.last(),
+    QCOMPARE(w->ui().inputBoxes.last(),
              qMakePair(QStringLiteral("Copy ALL Privileges To New User"), QStringLiteral("New User Name")));
-    QVERIFY(w->ui.boxes.isEmpty());
-    QCOMPARE(w->statements,
+    QVERIFY(w->ui().boxes.isEmpty());
+    QCOMPARE(w->statements(),
              QStringList({"GRANT SELECT ON CUSTOMER TO NEWBIE", "GRANT DELETE ON CUSTOMER TO NEWBIE",
                           "GRANT EXECUTE ON PROCEDURE GET_ONE TO NEWBIE", "GRANT SELECT ON V_ORDERS TO NEWBIE"}));
     testing::Check check(w->db);
@@ -437,10 +437,10 @@ void TestBulk::renameByUser()
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
-    w->ui.inputs << QStringLiteral("BARNEY");
+    w->ui().inputs << QStringLiteral("BARNEY");
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(w->ui.inputBoxes.last(), qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
-    QCOMPARE(w->statements,
+    QCOMPARE(w->ui().inputBoxes.last(), qMakePair(QStringLiteral("Rename User"), QStringLiteral("New Name For FRED")));
+    QCOMPARE(w->statements(),
              QStringList({"GRANT SELECT ON CUSTOMER TO BARNEY", "GRANT DELETE ON CUSTOMER TO BARNEY",
                           "REVOKE ALL ON CUSTOMER FROM FRED", "GRANT EXECUTE ON PROCEDURE GET_ONE TO BARNEY",
                           "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED", "GRANT SELECT ON V_ORDERS TO BARNEY",
@@ -460,10 +460,10 @@ void TestBulk::renameByRelationWhenOldUserHoldsOnlyEarlyRelations()
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("CUSTOMER"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("EARLY"));
     QMap<QString, QStringList> before = everyonesPrivileges();
-    w->ui.inputs << QStringLiteral("LATE");
+    w->ui().inputs << QStringLiteral("LATE");
     KelvaronForm->RenameItem->trigger();
-    QVERIFY2(w->ui.boxes.isEmpty(), qPrintable(w->ui.texts().join('\n')));
-    QCOMPARE(w->statements,
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    QCOMPARE(w->statements(),
              QStringList({"GRANT SELECT ON AARDVARK TO LATE", "GRANT UPDATE ON AARDVARK TO LATE",
                           "REVOKE ALL ON AARDVARK FROM EARLY", "GRANT EXECUTE ON PROCEDURE ADD_ONE TO LATE",
                           "REVOKE EXECUTE ON PROCEDURE ADD_ONE FROM EARLY"}));
@@ -484,17 +484,17 @@ void TestBulk::renameToTheSameUserIsRefused()
 {
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
-    w->ui.inputs << QStringLiteral("fred");
+    w->ui().inputs << QStringLiteral("fred");
     KelvaronForm->RenameItem->trigger();
-    QVERIFY(w->statements.isEmpty());
-    QCOMPARE(w->ui.boxes.size(), 1);
-    QVERIFY(w->ui.boxes[0].text.contains(QStringLiteral("FRED")));
+    QVERIFY(w->statements().isEmpty());
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY(w->ui().boxes[0].text.contains(QStringLiteral("FRED")));
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")).size(), 3);
     // Cancel and an empty name do nothing either.
-    w->ui.inputs << std::nullopt << QString();
+    w->ui().inputs << std::nullopt << QString();
     KelvaronForm->RenameItem->trigger();
     KelvaronForm->RenameItem->trigger();
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->statements().isEmpty());
 }
 
 // Logged in as a user who may grant on CUSTOMER but not on PARTS: the old user keeps PARTS.
@@ -511,18 +511,18 @@ void TestBulk::refusedStatementChangesNothing()
     const QMap<QString, QStringList> before = everyonesPrivileges();
     w->connectAs(QStringLiteral("BOSS"));
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
-    w->ui.inputs << QStringLiteral("HELPER");
+    w->ui().inputs << QStringLiteral("HELPER");
     // First the question about WORKER's SELECT on PARTS, which SYSDBA granted: it stays.
-    w->ui.answers << QMessageBox::Yes;
+    w->ui().answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
-                                         "GRANT SELECT ON PARTS TO HELPER"}));
-    QCOMPARE(w->ui.boxes.size(), 2);
-    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Question);
-    QCOMPARE(w->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->statements(), QStringList({"GRANT SELECT ON CUSTOMER TO HELPER", "REVOKE ALL ON CUSTOMER FROM WORKER",
+                                           "GRANT SELECT ON PARTS TO HELPER"}));
+    QCOMPARE(w->ui().boxes.size(), 2);
+    QCOMPARE(w->ui().boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(w->ui().boxes[1].caption, QStringLiteral("Kelvaron"));
     // The statement stands on a line of its own, so that it can be copied as it is.
-    QVERIFY2(w->ui.boxes[1].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO HELPER\n\n")),
-             qPrintable(w->ui.boxes[1].text));
+    QVERIFY2(w->ui().boxes[1].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO HELPER\n\n")),
+             qPrintable(w->ui().boxes[1].text));
     QCOMPARE(everyonesPrivileges(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("WORKER"));
 }
@@ -532,13 +532,13 @@ void TestBulk::removeUser()
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
-    w->ui.answers << QMessageBox::Yes;
+    w->ui().answers << QMessageBox::Yes;
     KelvaronForm->RemoveItem->trigger();
-    QCOMPARE(w->ui.boxes.size(), 1);
-    QCOMPARE(w->ui.boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
-    QCOMPARE(w->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QCOMPARE(w->ui().boxes[0].text, QStringLiteral("Remove ALL privileges for this user?"));
+    QCOMPARE(w->ui().boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     // One revoke per relation FRED holds something on; nothing where he holds nothing.
-    QCOMPARE(w->statements,
+    QCOMPARE(w->statements(),
              QStringList({"REVOKE ALL ON CUSTOMER FROM FRED", "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED",
                           "REVOKE ALL ON V_ORDERS FROM FRED"}));
     QVERIFY(testing::Check(w->db).privileges(QStringLiteral("FRED")).isEmpty());
@@ -559,9 +559,9 @@ void TestBulk::removeAnsweredNo()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
     const quint64 opened = KelvaronForm->MasterQuery->generation();
     const QString shown = testing::flags();
-    w->ui.answers << QMessageBox::No;
+    w->ui().answers << QMessageBox::No;
     KelvaronForm->RemoveItem->trigger();
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->statements().isEmpty());
     // No changes nothing, not even positions.
     QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
@@ -580,16 +580,16 @@ void TestBulk::databaseErrorLeavesTheWindowUsable()
     const QMap<QString, QStringList> before = everyonesPrivileges();
     w->answerCopy({"FRED", "PUBLIC", "fred"});
     // Asked first about FRED's DELETE, which SYSDBA granted and ALICE may not revoke.
-    w->ui.answers << QMessageBox::Yes;
+    w->ui().answers << QMessageBox::Yes;
     KelvaronForm->UserCopyItem->trigger();
-    QCOMPARE(w->statements, QStringList{"GRANT SELECT ON CUSTOMER TO PUBLIC"});
-    const QStringList texts = w->ui.texts();
+    QCOMPARE(w->statements(), QStringList{"GRANT SELECT ON CUSTOMER TO PUBLIC"});
+    const QStringList texts = w->ui().texts();
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts[0].contains(QStringLiteral("FRED DELETE on CUSTOMER (granted by SYSDBA)")), qPrintable(texts[0]));
     QVERIFY2(texts[1].contains(QStringLiteral("GRANT failed")), qPrintable(texts[1]));
     QVERIFY2(texts[1].startsWith(QStringLiteral("Statement: GRANT SELECT ON CUSTOMER TO PUBLIC\n\n")),
              qPrintable(texts[1]));
-    QCOMPARE(w->ui.boxes[1].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->ui().boxes[1].caption, QStringLiteral("Kelvaron"));
     QCOMPARE(everyonesPrivileges(), before);
     QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());

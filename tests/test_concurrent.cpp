@@ -92,7 +92,7 @@ void TestConcurrent::toggleActsOnWhatTheCellShowed()
     testing::Check(w->db).execute(elsewhere);
     const QStringList before = w->rows();
     if (byMenu) {
-        w->ui.menuChoice = QStringLiteral("PrivilegeItem");
+        w->ui().menuChoice = QStringLiteral("PrivilegeItem");
         KelvaronForm->DetailGrid->setCurrentIndex(
             KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
         KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
@@ -100,10 +100,10 @@ void TestConcurrent::toggleActsOnWhatTheCellShowed()
         const Qt::Key keys[] = {Qt::Key_unknown, Qt::Key_S, Qt::Key_U, Qt::Key_I, Qt::Key_D};
         w->key(keys[column]);
     }
-    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->statements(), QStringList());
     QCOMPARE(w->rows(), before);
     QCOMPARE(flags(), shownAfter); // read again
-    QCOMPARE(w->ui.texts(), QStringList());
+    QCOMPARE(w->ui().texts(), QStringList());
 }
 
 // FRED's SELECT on PLAIN comes from two grantors: its revoke is framed by what was asked for.
@@ -118,7 +118,7 @@ void TestConcurrent::toggleOfSeveralRowsIsFramedByItsIntent()
     w->connectAs();
     w->place(QStringLiteral("FRED"), QStringLiteral("PLAIN"));
     w->key(Qt::Key_S);
-    QCOMPARE(w->statements,
+    QCOMPARE(w->statements(),
              QStringList({"REVOKE SELECT ON PLAIN FROM FRED GRANTED BY BOSS", "REVOKE SELECT ON PLAIN FROM FRED"}));
     QFile file(platform::Journal::path());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -138,7 +138,7 @@ void TestConcurrent::idleRereadKeepsCurrentNames()
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PLAIN"));
     QCOMPARE(flags(), QStringLiteral("-----"));
     w->key(Qt::Key_R);
-    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->statements(), QStringList());
     QVERIFY(testing::Check(w->db).holds(QStringLiteral("ALICE"), QStringLiteral("PLAIN"), QLatin1Char('S')));
 
     // Once the user moves off it, the next re-read lets it go.
@@ -165,7 +165,7 @@ void TestConcurrent::rereadPutOffByADialogStillComes()
     // A step starts the wait for an idle moment, and the dialog opens within it.
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOB"));
-    w->ui.onModal = [](QDialog *) {
+    w->ui().onModal = [](QDialog *) {
         QTest::qWait(2 * TKelvaronForm::rereadDelay);
         return int(QDialog::Rejected);
     };
@@ -243,14 +243,14 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
         KelvaronForm->TableCopyItem->trigger();
     } else if (command == QLatin1String("rename")) {
         w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
-        w->ui.inputs << QStringLiteral("BOBBY");
+        w->ui().inputs << QStringLiteral("BOBBY");
         KelvaronForm->RenameItem->trigger();
     } else {
         w->place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
-        w->ui.answers << QMessageBox::Yes;
+        w->ui().answers << QMessageBox::Yes;
         KelvaronForm->RemoveItem->trigger();
     }
-    QVERIFY2(!w->statements.isEmpty(), qPrintable(w->ui.texts().join('\n')));
+    QVERIFY2(!w->statements().isEmpty(), qPrintable(w->ui().texts().join('\n')));
     QCOMPARE(testing::Window::listed(KelvaronForm->userSet()), users);
     QVERIFY2(testing::Window::listed(KelvaronForm->relationSet()) == relations,
              qPrintable(testing::Window::listed(KelvaronForm->relationSet()).join(' ')));
@@ -277,11 +277,11 @@ void TestConcurrent::noMovesNothing()
     w->place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
     const quint64 reads = KelvaronForm->MasterQuery->generation();
     const QStringList before = w->rows();
-    w->ui.inputs << QStringLiteral("ZED");
-    w->ui.answers << QMessageBox::No;
+    w->ui().inputs << QStringLiteral("ZED");
+    w->ui().answers << QMessageBox::No;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(w->ui.boxes.size(), 1); // the question
-    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->ui().boxes.size(), 1); // the question
+    QCOMPARE(w->statements(), QStringList());
     QCOMPARE(w->rows(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOSS"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PLAIN"));
@@ -301,11 +301,11 @@ void TestConcurrent::cancelJustBeforeCommitChangesNothing()
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("MANYUSER"));
     const QStringList before = w->rows();
-    w->ui.inputs << QStringLiteral("COPIED");
-    w->ui.cancelBefore = 101; // after the last statement
+    w->ui().inputs << QStringLiteral("COPIED");
+    w->ui().cancelBefore = 101; // after the last statement
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(w->statements.size(), 101);
-    QCOMPARE(w->ui.progressTotal, 101);
+    QCOMPARE(w->statements().size(), 101);
+    QCOMPARE(w->ui().progressTotal, 101);
     QCOMPARE(w->rows(), before);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("MANYUSER"));
     QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("COPIED")));
@@ -323,17 +323,17 @@ void TestConcurrent::planChangedWhileAskingIsAskedAgain()
     }
     w->connectAs();
     w->place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
-    w->ui.inputs << QStringLiteral("ZED");
-    w->ui.answers << QMessageBox::Yes << QMessageBox::Yes;
+    w->ui().inputs << QStringLiteral("ZED");
+    w->ui().answers << QMessageBox::Yes << QMessageBox::Yes;
     int asked = 0;
     // BOSS holds SELECT with the grant option and INSERT without: one REVOKE ALL takes both.
-    w->ui.onAsk = [&] {
+    w->ui().onAsk = [&] {
         if (++asked == 1)
             testing::Check(w->db).execute(QStringLiteral("GRANT INSERT ON PLAIN TO BOSS"));
     };
     KelvaronForm->RenameItem->trigger();
     QCOMPARE(asked, 2);
-    QCOMPARE(w->statements,
+    QCOMPARE(w->statements(),
              QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION", "GRANT INSERT ON PLAIN TO ZED",
                           "REVOKE ALL ON PLAIN FROM BOSS", "GRANT SELECT ON PLAIN TO WORKER"}));
     const QStringList rows = w->rows();
@@ -386,18 +386,18 @@ void TestConcurrent::othersRowsAreAskedAboutBeforeSending()
     w->connectAs(QStringLiteral("BOSS"));
     w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
     const QStringList before = w->rows();
-    w->ui.answers << QMessageBox::Yes << QMessageBox::No;
+    w->ui().answers << QMessageBox::Yes << QMessageBox::No;
     KelvaronForm->RemoveItem->trigger();
-    QCOMPARE(w->ui.boxes.size(), 2);
-    QVERIFY2(w->ui.boxes[1].text.contains(QStringLiteral("BOB SELECT on PLAIN (granted by SYSDBA)")),
-             qPrintable(w->ui.boxes[1].text));
-    QCOMPARE(w->statements, QStringList());
+    QCOMPARE(w->ui().boxes.size(), 2);
+    QVERIFY2(w->ui().boxes[1].text.contains(QStringLiteral("BOB SELECT on PLAIN (granted by SYSDBA)")),
+             qPrintable(w->ui().boxes[1].text));
+    QCOMPARE(w->statements(), QStringList());
     QCOMPARE(w->rows(), before);
 
-    w->ui.answers << QMessageBox::Yes << QMessageBox::Yes;
+    w->ui().answers << QMessageBox::Yes << QMessageBox::Yes;
     KelvaronForm->RemoveItem->trigger();
-    QCOMPARE(w->statements, QStringList{"REVOKE SELECT ON PLAIN FROM BOB"});
-    QCOMPARE(w->ui.boxes.size(), 4); // no box afterwards
+    QCOMPARE(w->statements(), QStringList{"REVOKE SELECT ON PLAIN FROM BOB"});
+    QCOMPARE(w->ui().boxes.size(), 4); // no box afterwards
     QVERIFY(w->rows().contains(QStringLiteral("BOB PLAIN S by SYSDBA")));
 }
 
@@ -437,14 +437,15 @@ void TestConcurrent::renameGivesBackToAFunction()
     }
     w->connectAs();
     w->place(QStringLiteral("BOSS"), QStringLiteral("PLAIN"));
-    w->ui.inputs << QStringLiteral("ZED");
-    w->ui.answers << QMessageBox::Yes;
+    w->ui().inputs << QStringLiteral("ZED");
+    w->ui().answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(w->ui.boxes.size(), 1);
-    QVERIFY2(w->ui.boxes[0].text.contains(QStringLiteral("function F_ONE SELECT on PLAIN")),
-             qPrintable(w->ui.boxes[0].text));
-    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION",
-                                         "REVOKE ALL ON PLAIN FROM BOSS", "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY2(w->ui().boxes[0].text.contains(QStringLiteral("function F_ONE SELECT on PLAIN")),
+             qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->statements(),
+             QStringList({"GRANT SELECT ON PLAIN TO ZED WITH GRANT OPTION", "REVOKE ALL ON PLAIN FROM BOSS",
+                          "GRANT SELECT ON PLAIN TO FUNCTION F_ONE"}));
     QCOMPARE(testing::Check(w->db).rows(
                  QStringLiteral("SELECT RDB$USER_TYPE, RDB$GRANTOR FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'F_ONE' "
                                 "AND RDB$RELATION_NAME = 'PLAIN'")),

@@ -14,16 +14,12 @@
 
 #include <memory>
 
+using testing::cellCentre;
 using testing::current;
 using testing::flags;
 using testing::moveTo;
 
 namespace {
-
-QPoint cellCentre(platform::DataGrid *grid, int row, int column)
-{
-    return grid->visualRect(grid->model()->index(row, column)).center();
-}
 
 void doubleClickCell(int column)
 {
@@ -107,16 +103,16 @@ void TestEditing::toggleTwiceReturnsToStart()
     const int row = KelvaronForm->DetailQuery->recNo();
     testing::Check check(w->db);
     doubleClickCell(2);
-    QCOMPARE(w->statements, QStringList{"GRANT UPDATE ON CUSTOMER TO FRED"});
+    QCOMPARE(w->statements(), QStringList{"GRANT UPDATE ON CUSTOMER TO FRED"});
     QVERIFY(check.holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('U')));
     QCOMPARE(flags(), QStringLiteral("SU-D-"));
     QCOMPARE(KelvaronForm->DetailQuery->recNo(), row); // the re-read keeps the row
     QCOMPARE(KelvaronForm->DetailGrid->currentIndex().column(), 2);
     doubleClickCell(2);
-    QCOMPARE(w->statements.last(), QStringLiteral("REVOKE UPDATE ON CUSTOMER FROM FRED"));
+    QCOMPARE(w->statements().last(), QStringLiteral("REVOKE UPDATE ON CUSTOMER FROM FRED"));
     QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
     QCOMPARE(flags(), QStringLiteral("S--D-"));
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 void TestEditing::columnRule_data()
@@ -148,29 +144,29 @@ void TestEditing::columnRule()
     const QStringList expected = statement.isEmpty() ? QStringList() : QStringList{statement};
 
     doubleClickCell(column);
-    QCOMPARE(w->statements, expected);
-    w->statements.clear();
+    QCOMPARE(w->statements(), expected);
+    w->statements().clear();
     if (!statement.isEmpty())
         doubleClickCell(column); // back to the start
 
     if (column > 0) {
-        w->statements.clear();
-        w->ui.menuChoice = QStringLiteral("PrivilegeItem");
+        w->statements().clear();
+        w->ui().menuChoice = QStringLiteral("PrivilegeItem");
         KelvaronForm->DetailGrid->setCurrentIndex(
             KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), column));
         KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
-        QCOMPARE(w->statements, expected);
+        QCOMPARE(w->statements(), expected);
         QCOMPARE(KelvaronForm->PrivilegeItem->isEnabled(), !statement.isEmpty());
         if (!statement.isEmpty())
             KelvaronForm->popupGridMenu(KelvaronForm->DetailGrid, {});
 
-        w->statements.clear();
+        w->statements().clear();
         const Qt::Key keys[] = {Qt::Key_unknown, Qt::Key_S, Qt::Key_U, Qt::Key_I, Qt::Key_D, Qt::Key_X};
         KelvaronForm->MasterGrid->setFocus(); // the focused control plays no part
         QTest::keyClick(KelvaronForm->MasterGrid, keys[column], Qt::ControlModifier);
-        QCOMPARE(w->statements, expected);
+        QCOMPARE(w->statements(), expected);
     }
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
@@ -181,7 +177,7 @@ void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, KelvaronForm->DetailQuery->recNo(), 3));
     // Below the last row.
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(40, grid->viewport()->height() - 3));
-    QCOMPARE(w->statements, QStringList{"GRANT INSERT ON PARTS TO ALICE"});
+    QCOMPARE(w->statements(), QStringList{"GRANT INSERT ON PARTS TO ALICE"});
     // On the indicator beside another row: its press makes that row current, column kept.
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("CUSTOMER"));
     const int customer = KelvaronForm->DetailQuery->recNo();
@@ -191,7 +187,7 @@ void TestEditing::doubleClickOutsideDataCellsActsOnCurrentCell()
                         indicator->sectionViewportPosition(customer) + indicator->sectionSize(customer) / 2);
     QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, beside);
     QTest::mouseDClick(indicator->viewport(), Qt::LeftButton, {}, beside);
-    QCOMPARE(w->statements.last(), QStringLiteral("GRANT INSERT ON CUSTOMER TO ALICE"));
+    QCOMPARE(w->statements().last(), QStringLiteral("GRANT INSERT ON CUSTOMER TO ALICE"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
     QCOMPARE(grid->currentIndex().column(), 3);
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("ALICE")),
@@ -207,7 +203,7 @@ void TestEditing::privilegeMenu()
     const int row = KelvaronForm->DetailQuery->recNo();
     grid->setCurrentIndex(grid->model()->index(row, 1));
     KelvaronForm->popupGridMenu(grid, {});
-    QCOMPARE(w->ui.menusShown, QStringList{"PrivilegeMenu"});
+    QCOMPARE(w->ui().menusShown, QStringList{"PrivilegeMenu"});
     QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("SELECT"));
     QVERIFY(!KelvaronForm->PrivilegeItem->isEnabled());
     QVERIFY(!KelvaronForm->PrivilegeItem->isChecked());
@@ -235,7 +231,7 @@ void TestEditing::rightClickChoosesTheMenu()
     QCOMPARE(grid->popupMenu, KelvaronForm->PrivilegeMenu);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, flagCell, grid->viewport()->mapToGlobal(flagCell));
     QApplication::sendEvent(grid->viewport(), &menuEvent);
-    QCOMPARE(w->ui.menusShown, QStringList{"PrivilegeMenu"});
+    QCOMPARE(w->ui().menusShown, QStringList{"PrivilegeMenu"});
     QCOMPARE(KelvaronForm->PrivilegeItem->text(), QStringLiteral("DELETE"));
 
     const QPoint nameCell = cellCentre(grid, 2, 0);
@@ -243,7 +239,7 @@ void TestEditing::rightClickChoosesTheMenu()
     QCOMPARE(grid->popupMenu, KelvaronForm->EditMenu);
     QContextMenuEvent nameEvent(QContextMenuEvent::Mouse, nameCell, grid->viewport()->mapToGlobal(nameCell));
     QApplication::sendEvent(grid->viewport(), &nameEvent);
-    QCOMPARE(w->ui.menusShown.last(), QStringLiteral("EditMenu"));
+    QCOMPARE(w->ui().menusShown.last(), QStringLiteral("EditMenu"));
     QCOMPARE(KelvaronForm->editMenuInvoker(), grid);
 }
 
@@ -269,7 +265,7 @@ void TestEditing::editMenuEnabling()
     if (byRelation)
         KelvaronForm->ByTableRadio->click();
     KelvaronForm->popupGridMenu(onMaster ? KelvaronForm->MasterGrid : KelvaronForm->DetailGrid, {});
-    QCOMPARE(w->ui.menusShown, QStringList{"EditMenu"});
+    QCOMPARE(w->ui().menusShown, QStringList{"EditMenu"});
     QCOMPARE(KelvaronForm->AllCopyItem->isEnabled(), allCopy);
     QCOMPARE(KelvaronForm->RemoveItem->isEnabled(), userWide);
     QCOMPARE(KelvaronForm->RenameItem->isEnabled(), userWide);
@@ -313,7 +309,7 @@ void TestEditing::shortcuts()
     KeySpy reached(KelvaronForm->MasterGrid);
     const quint64 reads = KelvaronForm->PrivQuery->generation();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(w->statements, statements);
+    QCOMPARE(w->statements(), statements);
     QCOMPARE(reached.count, 0); // consumed
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads); // the display was re-read
     QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), relation);
@@ -328,7 +324,7 @@ void TestEditing::shortcuts()
         if (check.holds(QStringLiteral("ALICE"), relation, code))
             server += code;
     QCOMPARE(server, held);
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 void TestEditing::shortcutModifierVariantsPassOn_data()
@@ -352,7 +348,7 @@ void TestEditing::shortcutModifierVariantsPassOn()
     KelvaronForm->DBCombo->setFocus();
     KeySpy reached(KelvaronForm->DBCombo);
     QTest::keyClick(KelvaronForm->DBCombo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->statements().isEmpty());
     QCOMPARE(reached.count, 1);
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("ALICE")),
              QStringList({"ADD_ONE:X", "CUSTOMER:S", "ORDERS:SUID"}));
@@ -363,18 +359,18 @@ void TestEditing::relationWideCommands()
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
-    w->ui.menuChoice = QStringLiteral("GrantAllItem");
+    w->ui().menuChoice = QStringLiteral("GrantAllItem");
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(w->statements, QStringList{"GRANT ALL ON PARTS TO FRED"});
+    QCOMPARE(w->statements(), QStringList{"GRANT ALL ON PARTS TO FRED"});
     QCOMPARE(flags(), QStringLiteral("SUID-"));
-    w->ui.menuChoice = QStringLiteral("RevokeAllItem");
+    w->ui().menuChoice = QStringLiteral("RevokeAllItem");
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(w->statements.last(), QStringLiteral("REVOKE ALL ON PARTS FROM FRED"));
+    QCOMPARE(w->statements().last(), QStringLiteral("REVOKE ALL ON PARTS FROM FRED"));
     QCOMPARE(flags(), QStringLiteral("-----"));
     // Revoking all where nothing is held sends nothing.
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
-    QCOMPARE(w->statements.size(), 2);
-    QVERIFY(w->ui.boxes.isEmpty());
+    QCOMPARE(w->statements().size(), 2);
+    QVERIFY(w->ui().boxes.isEmpty());
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("FRED")),
              QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
 }
@@ -389,7 +385,7 @@ void TestEditing::lowerCaseGranteeInBothModes()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("fred"));
     QCOMPARE(flags(), QStringLiteral("-----"));
     doubleClickCell(4);
-    QCOMPARE(w->statements, QStringList{"GRANT DELETE ON CUSTOMER TO \"fred\""});
+    QCOMPARE(w->statements(), QStringList{"GRANT DELETE ON CUSTOMER TO \"fred\""});
     QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList({"CUSTOMER:D", "PARTS:S"}));
     QCOMPARE(KelvaronForm->DetailQuery->field(0)->asString(), QStringLiteral("fred"));
     QCOMPARE(flags(), QStringLiteral("---D-"));
@@ -399,10 +395,10 @@ void TestEditing::lowerCaseGranteeInBothModes()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("PARTS"));
     QCOMPARE(flags(), QStringLiteral("S----"));
     doubleClickCell(1);
-    QCOMPARE(w->statements.last(), QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\""));
+    QCOMPARE(w->statements().last(), QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\""));
     QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList{"CUSTOMER:D"});
     QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
 }
 
 void TestEditing::failedGrantSaysReadOnlyAndReReads()
@@ -412,21 +408,21 @@ void TestEditing::failedGrantSaysReadOnlyAndReReads()
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("ORDERS"));
     const quint64 reads = KelvaronForm->PrivQuery->generation();
     doubleClickCell(3);
-    QCOMPARE(w->ui.boxes.size(), 1);
-    QCOMPARE(w->ui.boxes[0].caption, QStringLiteral("Error"));
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QCOMPARE(w->ui().boxes[0].caption, QStringLiteral("Error"));
     // The server's reason stands below the kept message.
-    QVERIFY2(w->ui.boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")),
-             qPrintable(w->ui.boxes[0].text));
-    QVERIFY2(w->ui.boxes[0].text.contains(QStringLiteral("no grant option")), qPrintable(w->ui.boxes[0].text));
-    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(w->ui.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(w->ui().boxes[0].text.startsWith(QStringLiteral("ORDERS is read-only.\n\n")),
+             qPrintable(w->ui().boxes[0].text));
+    QVERIFY2(w->ui().boxes[0].text.contains(QStringLiteral("no grant option")), qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->ui().boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(w->ui().boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads);
     QVERIFY(!testing::Check(w->db).holds(QStringLiteral("FRED"), QStringLiteral("ORDERS"), QLatin1Char('I')));
 
     // Ctrl+G fails the same way, and the key is consumed.
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(w->ui.boxes.size(), 2);
+    QCOMPARE(w->ui().boxes.size(), 2);
     QCOMPARE(reached.count, 0);
 }
 
@@ -440,12 +436,12 @@ void TestEditing::revokeLeavesOthersRowsToAnAdministrator()
     KelvaronForm->MasterGrid->setFocus();
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(w->statements.isEmpty());
-    QCOMPARE(w->ui.boxes.size(), 1);
-    QCOMPARE(w->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Information);
-    QVERIFY2(w->ui.boxes[0].text.endsWith(QStringLiteral("FRED SELECT on CUSTOMER (granted by SYSDBA).")),
-             qPrintable(w->ui.boxes[0].text));
+    QVERIFY(w->statements().isEmpty());
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QCOMPARE(w->ui().boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->ui().boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(w->ui().boxes[0].text.endsWith(QStringLiteral("FRED SELECT on CUSTOMER (granted by SYSDBA).")),
+             qPrintable(w->ui().boxes[0].text));
     QVERIFY(KelvaronForm->PrivQuery->generation() > reads);
     QCOMPARE(reached.count, 0);
     QVERIFY(testing::Check(w->db).holds(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"), QLatin1Char('S')));
@@ -466,9 +462,9 @@ void TestEditing::nothingWithoutConnection()
     KeySpy reached(KelvaronForm->MasterGrid);
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(reached.count, 1);
-    QVERIFY(w->ui.menusShown.isEmpty());
-    QVERIFY(w->ui.boxes.isEmpty());
-    QVERIFY(w->statements.isEmpty());
+    QVERIFY(w->ui().menusShown.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
+    QVERIFY(w->statements().isEmpty());
 }
 
 QTEST_MAIN(TestEditing)

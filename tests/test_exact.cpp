@@ -192,26 +192,26 @@ void TestExact::onwardGrants()
     w->connectAs();
     for (const bool yes : {false, true}) {
         place(byUser, byUser ? user : relation, byUser ? relation : user);
-        w->ui.boxes.clear();
-        w->statements.clear();
-        w->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        w->ui().boxes.clear();
+        w->statements().clear();
+        w->ui().answers = {yes ? QMessageBox::Yes : QMessageBox::No};
         w->key(key);
         if (listed.isEmpty()) {
-            QVERIFY(w->ui.boxes.isEmpty());
+            QVERIFY(w->ui().boxes.isEmpty());
         } else {
-            QCOMPARE(w->ui.boxes.size(), 1);
-            const testing::Box &box = w->ui.boxes[0];
+            QCOMPARE(w->ui().boxes.size(), 1);
+            const testing::Box &box = w->ui().boxes[0];
             QCOMPARE(box.caption, QStringLiteral("Kelvaron"));
             QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
             QVERIFY2(box.text.endsWith(QStringLiteral("\n\nGo on?")), qPrintable(box.text));
             QCOMPARE(sortedList(listedPairs()), listed);
         }
         if (!yes && !listed.isEmpty()) {
-            QVERIFY(w->statements.isEmpty());
+            QVERIFY(w->statements().isEmpty());
             QCOMPARE(pairs(w->db), before);
             continue;
         }
-        QCOMPARE(w->statements, statements);
+        QCOMPARE(w->statements(), statements);
         QSet<QString> expected = before;
         for (const QString &pair : before) {
             const QString code = pair.split(QLatin1Char(' '))[2].left(1);
@@ -236,16 +236,16 @@ void TestExact::renameGivesOnwardGrantsBack()
     const QSet<QString> before = pairs(w->db);
     w->connectAs();
     place(true, QStringLiteral("BOSS"), QStringLiteral("PARTS"));
-    w->ui.inputs << QStringLiteral("chief");
-    w->ui.answers << QMessageBox::Yes;
+    w->ui().inputs << QStringLiteral("chief");
+    w->ui().answers << QMessageBox::Yes;
     KelvaronForm->RenameItem->trigger();
-    QCOMPARE(w->ui.boxes.size(), 1);
-    QVERIFY(w->ui.boxes[0].defaultNo);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY(w->ui().boxes[0].defaultNo);
     QCOMPARE(askedItems(), QStringList({"W3 PARTS S", "WORKER PARTS S"}));
     // Who gives them back is no row of the plan: the question says it.
-    QVERIFY2(w->ui.boxes[0].text.contains(QStringLiteral("\nThey will be granted again by SYSDBA.\n")),
-             qPrintable(w->ui.boxes[0].text));
-    QCOMPARE(w->statements,
+    QVERIFY2(w->ui().boxes[0].text.contains(QStringLiteral("\nThey will be granted again by SYSDBA.\n")),
+             qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->statements(),
              QStringList({"GRANT SELECT ON PARTS TO chief WITH GRANT OPTION", "REVOKE ALL ON PARTS FROM BOSS",
                           "GRANT SELECT ON PARTS TO W3", "GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION"}));
     QSet<QString> expected = before;
@@ -282,15 +282,15 @@ void TestExact::renameOntoAHolder()
     w->connectAs();
     moveTo(KelvaronForm->MasterQuery, old);
     for (const bool yes : {false, true}) {
-        w->ui.boxes.clear();
-        w->ui.inputs << typed;
-        w->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        w->ui().boxes.clear();
+        w->ui().inputs << typed;
+        w->ui().answers = {yes ? QMessageBox::Yes : QMessageBox::No};
         KelvaronForm->RenameItem->trigger();
-        QCOMPARE(w->ui.boxes.size(), 1);
-        QCOMPARE(w->ui.boxes[0].text, question);
-        QCOMPARE(w->ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(w->ui().boxes.size(), 1);
+        QCOMPARE(w->ui().boxes[0].text, question);
+        QCOMPARE(w->ui().boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         if (!yes) {
-            QVERIFY(w->statements.isEmpty());
+            QVERIFY(w->statements().isEmpty());
             QCOMPARE(pairs(w->db), before);
         }
     }
@@ -359,11 +359,11 @@ void TestExact::togglePairs()
     QCOMPARE(current(KelvaronForm->relationSet()), relation);
     QCOMPARE(flags(), QStringLiteral("-----"));
     w->key(second);
-    QCOMPARE(w->statements, statements);
+    QCOMPARE(w->statements(), statements);
     QCOMPARE(current(KelvaronForm->userSet()), user);
     QCOMPARE(current(KelvaronForm->relationSet()), relation);
     QCOMPARE(flags(), flagsAfter);
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
     // Moving the list off the row lets it go at the next re-read.
     if (flagsAfter == QLatin1String("-----"))
         return;
@@ -378,7 +378,7 @@ void TestExact::updateColumnsNotCopied()
     sysdba.execute(QStringLiteral("GRANT UPDATE ON PARTS TO FRED"));
     w->connectAs();
     place(true, QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
-    w->ui.onModal = [](QDialog *dialog) {
+    w->ui().onModal = [](QDialog *dialog) {
         if (dialog != CopyForm)
             return int(QDialog::Accepted);
         for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
@@ -390,11 +390,11 @@ void TestExact::updateColumnsNotCopied()
     };
     KelvaronForm->TableCopyItem->trigger();
     // ORDERS has no NAME column: its UPDATE is left as it is; PARTS neither.
-    QCOMPARE(w->statements, QStringList({"GRANT SELECT ON ORDERS TO FRED", "GRANT DELETE ON ORDERS TO FRED",
-                                         "GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED"}));
-    QCOMPARE(w->ui.texts(), QStringList{"UPDATE (NAME) was not copied to: ORDERS, PARTS."});
-    QCOMPARE(w->ui.boxes[0].caption, QStringLiteral("Kelvaron"));
-    QCOMPARE(w->ui.boxes[0].icon, QMessageBox::Information);
+    QCOMPARE(w->statements(), QStringList({"GRANT SELECT ON ORDERS TO FRED", "GRANT DELETE ON ORDERS TO FRED",
+                                           "GRANT SELECT ON PARTS TO FRED", "GRANT DELETE ON PARTS TO FRED"}));
+    QCOMPARE(w->ui().texts(), QStringList{"UPDATE (NAME) was not copied to: ORDERS, PARTS."});
+    QCOMPARE(w->ui().boxes[0].caption, QStringLiteral("Kelvaron"));
+    QCOMPARE(w->ui().boxes[0].icon, QMessageBox::Information);
     QVERIFY(pairs(w->db).contains(QStringLiteral("FRED PARTS U")));
 }
 
@@ -413,20 +413,20 @@ void TestExact::longCommandProgressAndCancel()
     const QSet<QString> before = pairs(w->db);
     w->connectAs();
     place(true, QStringLiteral("BIG"), QStringLiteral("T00"));
-    w->ui.cancelBefore = 50;
-    w->ui.inputs << QStringLiteral("COPY1");
+    w->ui().cancelBefore = 50;
+    w->ui().inputs << QStringLiteral("COPY1");
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(w->ui.progressTotal, 120);
-    QVERIFY(w->ui.progressEnded);
-    QCOMPARE(w->statements.size(), 50);
+    QCOMPARE(w->ui().progressTotal, 120);
+    QVERIFY(w->ui().progressEnded);
+    QCOMPARE(w->statements().size(), 50);
     QCOMPARE(pairs(w->db), before);
-    QVERIFY(w->ui.boxes.isEmpty());
+    QVERIFY(w->ui().boxes.isEmpty());
     // Not cancelled: every statement, committed once.
-    w->ui.cancelBefore = -1;
-    w->statements.clear();
-    w->ui.inputs << QStringLiteral("COPY1");
+    w->ui().cancelBefore = -1;
+    w->statements().clear();
+    w->ui().inputs << QStringLiteral("COPY1");
     KelvaronForm->CopyNewAllItem->trigger();
-    QCOMPARE(w->statements.size(), 120);
+    QCOMPARE(w->statements().size(), 120);
     QCOMPARE(testing::Check(w->db).privileges(QStringLiteral("COPY1")).size(), 60);
 }
 
@@ -487,9 +487,9 @@ void TestExact::modelCheck()
         ++acted;
         const QMap<QString, bool> before = options(w->db);
         const bool yes = random.bounded(4) != 0;
-        w->ui.boxes.clear();
-        w->ui.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
-        w->statements.clear();
+        w->ui().boxes.clear();
+        w->ui().answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        w->statements().clear();
 
         // The model: pair -> held with the grant option.
         QMap<QString, bool> model = before;
@@ -555,13 +555,13 @@ void TestExact::modelCheck()
             }
         } else if (pick == 6) {
             what = QStringLiteral("remove");
-            w->ui.answers.prepend(QMessageBox::Yes);
+            w->ui().answers.prepend(QMessageBox::Yes);
             KelvaronForm->RemoveItem->trigger();
             dropWhere([&](const QString &p) { return field(p, 0) == user; });
         } else if (pick == 7) {
             const QString name = QStringLiteral("NEW%1").arg(++fresh);
             what = QStringLiteral("rename to ") + name;
-            w->ui.inputs << name;
+            w->ui().inputs << name;
             KelvaronForm->RenameItem->trigger();
             regrants = true;
             for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -576,7 +576,7 @@ void TestExact::modelCheck()
             const int kind = random.bounded(3); // to users, to relations, everything to users
             const bool all = kind == 2 && byUser;
             QStringList chosen;
-            w->ui.onModal = [&](QDialog *dialog) {
+            w->ui().onModal = [&](QDialog *dialog) {
                 if (dialog != CopyForm)
                     return int(QDialog::Accepted);
                 for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
@@ -592,7 +592,7 @@ void TestExact::modelCheck()
                             : all     ? KelvaronForm->AllCopyItem
                                       : KelvaronForm->UserCopyItem;
             item->trigger();
-            w->ui.onModal = nullptr;
+            w->ui().onModal = nullptr;
             what = item->objectName() + QStringLiteral(" to ") + chosen.join(QLatin1Char(','));
             if (kind == 1) {
                 QStringList limited;
@@ -628,7 +628,7 @@ void TestExact::modelCheck()
             const QString name = QStringLiteral("NEW%1").arg(++fresh);
             const bool all = random.bounded(2) == 0;
             what = (all ? QStringLiteral("copy all to new ") : QStringLiteral("copy to new ")) + name;
-            w->ui.inputs << name;
+            w->ui().inputs << name;
             (all ? KelvaronForm->CopyNewAllItem : KelvaronForm->CopyNewItem)->trigger();
             for (auto it = before.cbegin(); it != before.cend(); ++it) {
                 const QStringList w = it.key().split(QLatin1Char(' '));
@@ -638,7 +638,7 @@ void TestExact::modelCheck()
         }
 
         QString question;
-        for (const testing::Box &box : w->ui.boxes) {
+        for (const testing::Box &box : w->ui().boxes) {
             if (box.defaultNo)
                 question = box.text;
             else if (box.text != QLatin1String("Remove ALL privileges for this user?")
@@ -658,7 +658,7 @@ void TestExact::modelCheck()
             qWarning("seed %u, command %d: %s with %s on %s (%s); question: %s\nstatements: %s\nafter: %s\nmodel: %s",
                      seed, n, qPrintable(what), qPrintable(user), qPrintable(relation),
                      byUser ? "by user" : "by relation", qPrintable(question),
-                     qPrintable(w->statements.join(QStringLiteral("; "))), qPrintable(a.join(QStringLiteral(", "))),
+                     qPrintable(w->statements().join(QStringLiteral("; "))), qPrintable(a.join(QStringLiteral(", "))),
                      qPrintable(e.join(QStringLiteral(", "))));
         };
         if (!question.isEmpty() && !yes) {
@@ -706,14 +706,14 @@ void TestExact::journalOfChanges()
     w->connectAs();
     place(true, QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
     w->key(Qt::Key_U); // a toggle
-    w->forms.choose(QStringLiteral("TEST"), QStringLiteral("BOSS"));
+    w->forms().choose(QStringLiteral("TEST"), QStringLiteral("BOSS"));
     place(true, QStringLiteral("FRED"), QStringLiteral("ORDERS"));
     w->key(Qt::Key_S); // a failed grant
-    w->ui.inputs << QStringLiteral("HELPER");
+    w->ui().inputs << QStringLiteral("HELPER");
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("BOSS"));
     // BOSS may give on his SELECT on PARTS, not his DELETE on V_ORDERS: the rename rolls back.
     testing::Check(w->db).execute(QStringLiteral("GRANT DELETE ON V_ORDERS TO BOSS"));
-    w->ui.answers << QMessageBox::Yes; // SYSDBA's grants to BOSS stay with him
+    w->ui().answers << QMessageBox::Yes; // SYSDBA's grants to BOSS stay with him
     KelvaronForm->RenameItem->trigger();
 
     QFile file(platform::Journal::path());

@@ -30,6 +30,16 @@ void moveTo(platform::DataSet *dataSet, const QString &name)
     QCOMPARE(dataSet->field(0)->asString(), name);
 }
 
+QPoint cellCentre(platform::DataGrid *grid, int row, int column)
+{
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
+void clickCell(platform::DataGrid *grid, int row, int column)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, row, column));
+}
+
 QString current(platform::DataSet *dataSet)
 {
     return dataSet->field(0)->asString();
@@ -188,18 +198,26 @@ QString databaseFor(Sandbox &sandbox, const QStringList &statements, const QStri
 
 } // namespace
 
-Window::Window(const QStringList &statements, const QString &file) : db(databaseFor(sandbox, statements, file))
+Window::Window(const QStringList &statements, const QString &file)
+    : db(databaseFor(sandbox, statements, file)), m_forms(std::make_unique<Forms>())
 {
-    forms.show();
+    m_forms->show();
+}
+
+void Window::restart()
+{
+    m_forms.reset();
+    m_forms = std::make_unique<Forms>();
+    m_forms->show();
 }
 
 Window::~Window() = default;
 
 void Window::connectAs(const QString &user)
 {
-    forms.choose(QStringLiteral("TEST"), user);
-    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(ui.texts().join(QLatin1Char('\n'))));
-    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('\n'))));
+    m_forms->choose(QStringLiteral("TEST"), user);
+    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(ui().texts().join(QLatin1Char('\n'))));
+    QVERIFY2(ui().boxes.isEmpty(), qPrintable(ui().texts().join(QLatin1Char('\n'))));
 }
 
 void Window::view(bool byUser)
@@ -221,7 +239,7 @@ void Window::key(int key, Qt::KeyboardModifiers modifiers)
 
 void Window::answerCopy(const QStringList &targets, bool ok)
 {
-    ui.onModal = [this, targets, ok](QDialog *dialog) {
+    ui().onModal = [this, targets, ok](QDialog *dialog) {
         if (dialog != CopyForm)
             return int(QDialog::Accepted);
         copyLabel = CopyForm->CopyLabel->text();

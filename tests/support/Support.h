@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Connection.h"
+#include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/Errors.h"
 #include "support/Database.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -23,6 +25,9 @@ namespace testing {
 void moveTo(platform::DataSet *dataSet, const QString &name);
 // The name in a dataset's current row.
 QString current(platform::DataSet *dataSet);
+// The centre of a cell of a grid, and a click on it as the user makes one.
+QPoint cellCentre(platform::DataGrid *grid, int row, int column);
+void clickCell(platform::DataGrid *grid, int row, int column = 0);
 // The main window's current detail flags as one string, "-" for an empty flag ("S--D-").
 QString flags();
 
@@ -122,11 +127,19 @@ public:
     // Whether the catalogue knows the name as a stand-alone stored procedure.
     bool isProcedure(const QString &name) const;
 
+    // The forms made again, as at a start of the program: the alias list is read afresh and
+    // nothing recorded before is kept.
+    void restart();
+
+    Forms &forms() { return *m_forms; }
+    ScriptedUi &ui() { return m_forms->ui; }
+    QStringList &statements() { return m_forms->statements; }
+
     Sandbox sandbox;
     const QString db;
-    Forms forms;
-    ScriptedUi &ui = forms.ui;
-    QStringList &statements = forms.statements;
+
+private:
+    std::unique_ptr<Forms> m_forms;
 };
 
 } // namespace testing
