@@ -67,6 +67,8 @@ QString keyword(QChar c)
         return QStringLiteral("REFERENCES");
     case code::Execute:
         return QStringLiteral("EXECUTE");
+    case code::Usage:
+        return QStringLiteral("USAGE");
     case code::All:
         return QStringLiteral("ALL");
     default:
@@ -88,6 +90,31 @@ QString objectCondition()
     return QStringLiteral("P.RDB$OBJECT_TYPE IN (%1, %2)")
         .arg(int(ObjectType::Relation))
         .arg(int(ObjectType::Procedure));
+}
+
+QString everyObjectType()
+{
+    QStringList types;
+    for (ObjectType t : {ObjectType::Relation, ObjectType::Procedure, ObjectType::Exception, ObjectType::Sequence,
+                         ObjectType::Function, ObjectType::Package})
+        types << QString::number(int(t));
+    return types.join(QStringLiteral(", "));
+}
+
+QString everyObjectCondition()
+{
+    // The server's own sequences, exceptions, functions and packages carry RDB$SYSTEM_FLAG = 1.
+    const auto notSystem = [](ObjectType type, const char *table, const char *nameColumn, const char *more) {
+        return QStringLiteral(" AND NOT (P.RDB$OBJECT_TYPE = %1 AND EXISTS (SELECT 1 FROM %2 S WHERE S.%3 = "
+                              "P.RDB$RELATION_NAME%4 AND S.RDB$SYSTEM_FLAG = 1))")
+            .arg(int(type))
+            .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(more));
+    };
+    return QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType() + QLatin1Char(')')
+           + notSystem(ObjectType::Sequence, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "")
+           + notSystem(ObjectType::Exception, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "")
+           + notSystem(ObjectType::Function, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND S.RDB$PACKAGE_NAME IS NULL")
+           + notSystem(ObjectType::Package, "RDB$PACKAGES", "RDB$PACKAGE_NAME", "");
 }
 
 QString catalogueCondition()

@@ -7,7 +7,7 @@
 namespace catalogue {
 
 // RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE: what a privilege is on.
-enum class ObjectType { Relation = 0, Procedure = 5 };
+enum class ObjectType { Relation = 0, Procedure = 5, Exception = 7, Sequence = 14, Function = 15, Package = 18 };
 // RDB$USER_PRIVILEGES.RDB$USER_TYPE: what kind of grantee holds it.
 enum class GranteeType { User = 8, Role = 13 };
 
@@ -18,6 +18,11 @@ enum class GranteeType { User = 8, Role = 13 };
 QString catalogueCondition();
 // Relations and stored procedures only, whoever holds the rows.
 QString objectCondition();
+// Every kind of object a command on a user carries: relations, procedures, functions,
+// packages, sequences and exceptions, none of the server's own.
+QString everyObjectCondition();
+// The object types of every kind, as a list for IN (...).
+QString everyObjectType();
 // The system relations (RDB$SYSTEM_FLAG = 1: RDB$..., MON$..., SEC$...), on which the server
 // grants rights to PUBLIC and the owner of the database, are in neither list and show no flags.
 QString notSystemRelation();
@@ -37,6 +42,7 @@ inline constexpr char16_t Insert = u'I';
 inline constexpr char16_t Delete = u'D';
 inline constexpr char16_t References = u'R';
 inline constexpr char16_t Execute = u'X';
+inline constexpr char16_t Usage = u'G';
 inline constexpr char16_t All = u'A';
 } // namespace code
 // What ALL covers on a table or view, in the order the server applies it.

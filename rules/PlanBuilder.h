@@ -17,7 +17,7 @@ inline QHash<ObjectKey, Rows> byObject(const Rows &rows)
 {
     QHash<ObjectKey, Rows> groups;
     for (const Row &r : rows)
-        groups[objectKey(r.relation, r.procedure)].push_back(r);
+        groups[objectKey(r.relation, r.object)].push_back(r);
     return groups;
 }
 
@@ -35,7 +35,7 @@ public:
             all.insert(all.end(), rows.begin(), rows.end());
         return all;
     }
-    const Rows &on(const QString &relation, bool procedure) { return m_objects[objectKey(relation, procedure)]; }
+    const Rows &on(const QString &relation, ObjectKind object) { return m_objects[objectKey(relation, object)]; }
     Plan &plan() { return m_plan; }
     // The plan, handed over when it is complete, with the names it touched.
     Plan take()
@@ -46,14 +46,14 @@ public:
 
     bool holdsPair(const Row &pair)
     {
-        const Rows &rows = on(pair.relation, pair.procedure);
+        const Rows &rows = on(pair.relation, pair.object);
         return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return r.samePair(pair); });
     }
 
     // Grants a pair the holder lacks, or lacks with the grant option when the row asks for it.
     void grant(const Row &row)
     {
-        const Rows &rows = on(row.relation, row.procedure);
+        const Rows &rows = on(row.relation, row.object);
         const bool held = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
             return r.samePair(row) && (r.grantOption || !row.grantOption);
         });
@@ -71,16 +71,16 @@ public:
     }
 
     // Revokes every row on the object the predicate picks, the whole relation's rows first.
-    template <typename Pred> void revokeRows(const QString &relation, bool procedure, Pred picks)
+    template <typename Pred> void revokeRows(const QString &relation, ObjectKind object, Pred picks)
     {
         Rows chosen;
-        for (const Row &r : on(relation, procedure)) {
+        for (const Row &r : on(relation, object)) {
             if (picks(r))
                 chosen.push_back(r);
         }
         std::sort(chosen.begin(), chosen.end(), rowLess);
         for (const Row &r : chosen) {
-            const Rows &now = on(relation, procedure);
+            const Rows &now = on(relation, object);
             const bool present = std::any_of(now.begin(), now.end(), [&](const Row &s) { return s.sameGrant(r); });
             if (!present)
                 continue; // taken already by a revoke of the whole relation
@@ -109,7 +109,7 @@ public:
     Rows columnRowsTakenWith(const Row &whole)
     {
         Rows columns;
-        for (const Row &c : on(whole.relation, whole.procedure)) {
+        for (const Row &c : on(whole.relation, whole.object)) {
             if (!c.column.isEmpty() && c.code == whole.code && c.grantor == whole.grantor && sameHolder(c, whole))
                 columns.push_back(c);
         }
@@ -136,11 +136,11 @@ public:
     // Every row the holder has on the relation: one REVOKE ALL when the login granted them all
     // (it takes every table privilege and its columns at once, and fails on a privilege that
     // only somebody else granted), else row by row.
-    void revokeEverything(const QString &user, const QString &relation, bool procedure)
+    void revokeEverything(const QString &user, const QString &relation, ObjectKind object)
     {
         auto picks = [&](const Row &r) { return heldBy(r, user); };
         Rows held;
-        for (const Row &r : on(relation, procedure)) {
+        for (const Row &r : on(relation, object)) {
             if (picks(r))
                 held.push_back(r);
         }
@@ -154,8 +154,9 @@ public:
             return std::all_of(held.begin(), held.end(),
                                [&](const Row &o) { return o.code != r.code || o.grantOption == r.grantOption; });
         });
-        if (procedure || !allOurs || !agreeing) {
-            revokeRows(relation, procedure, picks);
+        // REVOKE ALL is a table's form only.
+        if (object != ObjectKind::Relation || !allOurs || !agreeing) {
+            revokeRows(relation, object, picks);
             return;
         }
         Row all = held.front();
@@ -177,7 +178,7 @@ public:
     // own revokes.
     Rows lostOnRevoked(const Rows &before, const Rows &named) const
     {
-        auto reached = [&](const Row &r) { return m_revoked.contains(objectKey(r.relation, r.procedure)); };
+        auto reached = [&](const Row &r) { return m_revoked.contains(objectKey(r.relation, r.object)); };
         std::vector<const Row *> intended;
         for (const Rows *rows : {&before, &m_granted}) {
             for (const Row &r : *rows) {
@@ -199,6 +200,7 @@ public:
 private:
     // Whether each user and relation name the plan's rows touch holds a row in the rows as the
     // plan leaves them; a name that holds none there may still hold rows the plan never read.
+    // Only the kinds the lists show count.
     void noteTouchedNames()
     {
         QStringList users;
@@ -206,6 +208,8 @@ private:
         QSet<QString> seenUsers;
         QSet<QString> seenRelations;
         auto note = [&](const Row &r) {
+            if (!listedKind(r.object))
+                return;
             if (plain(r.userKind) && !seenUsers.contains(r.user)) {
                 seenUsers.insert(r.user);
                 users << r.user;
@@ -221,14 +225,15 @@ private:
             note(r);
         for (const QString &user : users) {
             const bool held = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Rows &rows) {
-                return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return heldBy(r, user); });
+                return std::any_of(rows.begin(), rows.end(),
+                                   [&](const Row &r) { return listedKind(r.object) && heldBy(r, user); });
             });
             (held ? m_plan.usersHeld : m_plan.usersToCheck) << user;
         }
         for (const QString &relation : relations) {
             bool held = false;
-            for (bool procedure : {false, true}) {
-                const auto it = m_objects.constFind(objectKey(relation, procedure));
+            for (ObjectKind object : {ObjectKind::Relation, ObjectKind::Procedure}) {
+                const auto it = m_objects.constFind(objectKey(relation, object));
                 if (it != m_objects.constEnd())
                     held = held || std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
             }
@@ -251,7 +256,7 @@ private:
 
     void add(Step step)
     {
-        const ObjectKey object = objectKey(step.row.relation, step.row.procedure);
+        const ObjectKey object = objectKey(step.row.relation, step.row.object);
         applyStep(m_objects[object], step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);

@@ -23,7 +23,7 @@ inline bool sameHolderKind(GranteeKind a, GranteeKind b)
 
 inline bool sameObject(const Row &a, const Row &b)
 {
-    return a.relation == b.relation && a.procedure == b.procedure;
+    return a.relation == b.relation && a.object == b.object;
 }
 
 // A row held by the user or role of that name (not by a procedure, trigger or view so named).
@@ -41,43 +41,43 @@ inline bool sameHolder(const Row &a, const Row &b)
 struct ObjectKey
 {
     QString relation;
-    bool procedure;
-    bool operator==(const ObjectKey &o) const { return procedure == o.procedure && relation == o.relation; }
+    ObjectKind object;
+    bool operator==(const ObjectKey &o) const { return object == o.object && relation == o.relation; }
 };
 
 inline size_t qHash(const ObjectKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.relation, k.procedure);
+    return qHashMulti(seed, k.relation, int(k.object));
 }
 
-inline ObjectKey objectKey(const QString &relation, bool procedure)
+inline ObjectKey objectKey(const QString &relation, ObjectKind object)
 {
-    return {relation, procedure};
+    return {relation, object};
 }
 
 // A (holder, object, privilege, column) pair as a hash key; users and roles count as one kind.
 struct PairKey
 {
     explicit PairKey(const Row &r)
-        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation), procedure(r.procedure),
+        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation), object(r.object),
           code(r.code), column(r.column)
     {}
     bool operator==(const PairKey &o) const
     {
-        return kind == o.kind && procedure == o.procedure && code == o.code && user == o.user && relation == o.relation
+        return kind == o.kind && object == o.object && code == o.code && user == o.user && relation == o.relation
                && column == o.column;
     }
     QString user;
     int kind;
     QString relation;
-    bool procedure;
+    ObjectKind object;
     QChar code;
     QString column;
 };
 
 inline size_t qHash(const PairKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.user, k.kind, k.relation, k.procedure, k.code, k.column);
+    return qHashMulti(seed, k.user, k.kind, k.relation, int(k.object), k.code, k.column);
 }
 
 // The order rows are revoked and listed in: by relation, holder, privilege, column, grantor.

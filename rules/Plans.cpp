@@ -24,11 +24,11 @@ Rows sorted(Rows rows)
 }
 
 // The distinct (privilege, column) pairs a holder has on an object among the given codes.
-Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, bool procedure, const QString &codes)
+Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, ObjectKind object, const QString &codes)
 {
     Rows held;
     for (const Row &r : rows) {
-        if (heldBy(r, user) && r.procedure == procedure && codes.contains(r.code) && r.relation == relation)
+        if (heldBy(r, user) && r.object == object && codes.contains(r.code) && r.relation == relation)
             held.push_back(r);
     }
     Rows pairs;
@@ -39,14 +39,14 @@ Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, boo
     return pairs;
 }
 
-Row pair(const QString &user, GranteeKind kind, const QString &relation, bool procedure, QChar code,
+Row pair(const QString &user, GranteeKind kind, const QString &relation, ObjectKind object, QChar code,
          const QString &column, bool grantOption = false)
 {
     Row r;
     r.user = user;
     r.userKind = kind;
     r.relation = relation;
-    r.procedure = procedure;
+    r.object = object;
     r.code = code;
     r.column = column;
     r.grantOption = grantOption;
@@ -60,7 +60,7 @@ Row pair(const QString &user, GranteeKind kind, const QString &relation, bool pr
 // can take, through the server's rule on onward grants, what an earlier grant gave, never the
 // other way round. What each target must lose is read off the rows as they were.
 void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, const QHash<QString, GranteeKind> &kinds,
-            const QString &relation, bool procedure, const QString &codes, const QString &skipped, Rows *named)
+            const QString &relation, ObjectKind object, const QString &codes, const QString &skipped, Rows *named)
 {
     auto wanted = [&](const Row &r) {
         return std::any_of(sourcePairs.begin(), sourcePairs.end(),
@@ -71,7 +71,7 @@ void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, con
             return heldBy(r, target) && codes.contains(r.code) && !skipped.contains(r.code) && !wanted(r);
         };
     };
-    const Rows before = b.on(relation, procedure);
+    const Rows before = b.on(relation, object);
     for (const QString &target : targets) {
         for (const Row &r : before) {
             if (extraOf(target)(r))
@@ -79,12 +79,12 @@ void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, con
         }
     }
     for (const QString &target : targets)
-        b.revokeRows(relation, procedure, extraOf(target));
+        b.revokeRows(relation, object, extraOf(target));
     for (const QString &target : targets) {
         for (const Row &p : sourcePairs) {
             if (skipped.contains(p.code))
                 continue;
-            Row want = pair(target, kinds.value(target, GranteeKind::User), relation, procedure, p.code, p.column);
+            Row want = pair(target, kinds.value(target, GranteeKind::User), relation, object, p.code, p.column);
             // A pair the target held with the grant option, taken by a revoke of its whole
             // privilege, comes back as it was.
             want.grantOption = std::any_of(before.begin(), before.end(),
@@ -119,7 +119,7 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
     std::vector<Rows> held;
     for (const Rows &group : groups) {
         const bool any = std::any_of(group.begin(), group.end(), [&](const Row &r) {
-            return plain(r.userKind) && users.contains(r.user) && copiedCodes(r.procedure).contains(r.code);
+            return plain(r.userKind) && users.contains(r.user) && copiedCodes(r.object).contains(r.code);
         });
         if (any)
             held.push_back(group);
@@ -127,7 +127,7 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
     std::sort(held.begin(), held.end(), [](const Rows &a, const Rows &b) {
         if (a.front().relation != b.front().relation)
             return names::compare(a.front().relation, b.front().relation) < 0;
-        return a.front().procedure < b.front().procedure;
+        return int(a.front().object) < int(b.front().object);
     });
     return held;
 }
@@ -137,7 +137,7 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
 bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure)
 {
     return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.procedure == procedure
+        return heldBy(r, user) && r.relation == relation && r.object == objectOf(procedure)
                && r.code == QChar(catalogue::code::Update) && !r.column.isEmpty();
     });
 }
@@ -147,14 +147,30 @@ QString copiedCodes(bool procedure)
     return catalogue::copiedCodes(procedure);
 }
 
+QString copiedCodes(ObjectKind kind)
+{
+    switch (kind) {
+    case ObjectKind::Relation:
+        return catalogue::copiedCodes(false);
+    case ObjectKind::Procedure:
+    case ObjectKind::Function:
+    case ObjectKind::Package:
+        return catalogue::copiedCodes(true);
+    case ObjectKind::Sequence:
+    case ObjectKind::Exception:
+        break;
+    }
+    return QString(QChar(catalogue::code::Usage));
+}
+
 Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure, QChar code,
             bool makeHeld, const Login &login)
 {
     Builder b(rowsOnRelation, login);
     const Row wanted
-        = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, procedure, code, {});
+        = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, objectOf(procedure), code, {});
     auto picks = [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.procedure == procedure && r.code == code;
+        return heldBy(r, user) && r.relation == relation && r.object == objectOf(procedure) && r.code == code;
     };
     const bool held = std::any_of(rowsOnRelation.begin(), rowsOnRelation.end(), picks);
     Rows named;
@@ -163,7 +179,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
             if (picks(r))
                 named.push_back(r);
         }
-        b.revokeRows(relation, procedure, picks);
+        b.revokeRows(relation, objectOf(procedure), picks);
     } else if (!held && makeHeld) {
         b.grant(wanted);
     }
@@ -191,7 +207,7 @@ Plan oneGrant(Row row, const Row &sent, NameKind kind, const Login &login)
 
 Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
 {
-    const Row all = pair(user, GranteeKind::User, relation, procedure,
+    const Row all = pair(user, GranteeKind::User, relation, objectOf(procedure),
                          QChar(procedure ? catalogue::code::Execute : catalogue::code::All), {});
     return oneGrant(all, all, NameKind::Catalogue, login);
 }
@@ -199,7 +215,7 @@ Plan grantAll(const QString &user, const QString &relation, bool procedure, cons
 Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
                 const Login &login)
 {
-    const Row row = pair(storedName, GranteeKind::User, relation, procedure,
+    const Row row = pair(storedName, GranteeKind::User, relation, objectOf(procedure),
                          QChar(procedure ? catalogue::code::Execute : catalogue::code::Select), {});
     Row sent = row;
     sent.user = typedName;
@@ -210,13 +226,14 @@ Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &r
                const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.procedure == procedure; };
+    auto picks
+        = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.object == objectOf(procedure); };
     Rows named;
     for (const Row &r : rowsOnRelation) {
         if (picks(r))
             named.push_back(r);
     }
-    b.revokeEverything(user, relation, procedure);
+    b.revokeEverything(user, relation, objectOf(procedure));
     finish(b, rowsOnRelation, named);
     return b.take();
 }
@@ -226,9 +243,9 @@ Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStrin
 {
     Builder b(rowsOnRelation, login);
     const QString codes = copiedCodes(procedure);
-    const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, procedure, codes);
+    const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, objectOf(procedure), codes);
     Rows named;
-    mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, procedure, codes, {}, &named);
+    mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, objectOf(procedure), codes, {}, &named);
     finish(b, rowsOnRelation, named);
     return b.take();
 }
@@ -238,7 +255,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
 {
     Builder b(rows, login);
     const QString codes = copiedCodes(procedure);
-    const Rows sourcePairs = pairsOf(rows, user, source, procedure, codes);
+    const Rows sourcePairs = pairsOf(rows, user, source, objectOf(procedure), codes);
     QStringList limitedColumns;
     for (const Row &p : sourcePairs) {
         if (p.code == QChar(catalogue::code::Update) && !p.column.isEmpty())
@@ -256,7 +273,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             skipped = QString(QChar(catalogue::code::Update));
             b.plan().notCopiedTo << target.name;
         }
-        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, procedure, codes, skipped, &named);
+        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, objectOf(procedure), codes, skipped, &named);
     }
     if (!b.plan().notCopiedTo.isEmpty())
         b.plan().notCopiedColumns = limitedColumns;
@@ -274,10 +291,10 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
     Rows named;
     for (const Rows &group : objectsHeld(groups, both)) {
         const QString &relation = group.front().relation;
-        const bool procedure = group.front().procedure;
-        const QString codes = copiedCodes(procedure);
-        const Rows sourcePairs = pairsOf(group, source, relation, procedure, codes);
-        mirror(b, sourcePairs, targets, kinds, relation, procedure, codes, {}, &named);
+        const ObjectKind object = group.front().object;
+        const QString codes = copiedCodes(object);
+        const Rows sourcePairs = pairsOf(group, source, relation, object, codes);
+        mirror(b, sourcePairs, targets, kinds, relation, object, codes, {}, &named);
     }
     finish(b, rows, named);
     return b.take();
@@ -299,9 +316,9 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
     }
     // Grants only: nothing of anybody else can go.
     for (const Rows &group : objects) {
-        const bool procedure = group.front().procedure;
-        for (const Row &p : pairsOf(group, source, group.front().relation, procedure, copiedCodes(procedure)))
-            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, procedure, p.code, p.column), newName);
+        const ObjectKind object = group.front().object;
+        for (const Row &p : pairsOf(group, source, group.front().relation, object, copiedCodes(object)))
+            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, object, p.code, p.column), newName);
     }
     return b.take();
 }
@@ -335,12 +352,11 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName, co
         // while what it granted before would go with them.
         const bool renamingLogin = oldName == login.name;
         if (renamingLogin)
-            b.revokeEverything(oldName, first.relation, first.procedure);
+            b.revokeEverything(oldName, first.relation, first.object);
         for (const Row &p : pairs) {
-            const Row want
-                = pair(storedName, GranteeKind::User, p.relation, p.procedure, p.code, p.column, p.grantOption);
+            const Row want = pair(storedName, GranteeKind::User, p.relation, p.object, p.code, p.column, p.grantOption);
             // What the new name holds only from the old user goes with the old user's rows.
-            const Rows &now = b.on(p.relation, p.procedure);
+            const Rows &now = b.on(p.relation, p.object);
             const bool held = std::any_of(now.begin(), now.end(), [&](const Row &r) {
                 return r.samePair(want) && r.grantor != oldName && (r.grantOption || !want.grantOption);
             });
@@ -348,7 +364,7 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName, co
                 b.grantTyped(want, newName, true);
         }
         if (!renamingLogin)
-            b.revokeEverything(oldName, first.relation, first.procedure);
+            b.revokeEverything(oldName, first.relation, first.object);
         i = end;
     }
     const Rows onward = b.lostOnRevoked(rows, named);
@@ -374,7 +390,7 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
     }
     // A relation already done holds nothing of the user's any more.
     for (const Row &r : sorted(named))
-        b.revokeEverything(user, r.relation, r.procedure);
+        b.revokeEverything(user, r.relation, r.object);
     finish(b, rows, named);
     return b.take();
 }

@@ -27,13 +27,28 @@ enum class GranteeKind {
 // "user", "role", "procedure", ...: how a question names the kind of a row's holder.
 QString granteeKindText(GranteeKind kind);
 
-// One row of RDB$USER_PRIVILEGES on a relation or a stored procedure.
+// RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE of what a privilege row is on.
+enum class ObjectKind { Relation = 0, Procedure = 5, Exception = 7, Sequence = 14, Function = 15, Package = 18 };
+// The kinds the relation list shows: tables and views, and stand-alone stored procedures.
+inline ObjectKind objectOf(bool procedure)
+{
+    return procedure ? ObjectKind::Procedure : ObjectKind::Relation;
+}
+inline bool listedKind(ObjectKind kind)
+{
+    return kind == ObjectKind::Relation || kind == ObjectKind::Procedure;
+}
+// "function", "package", "sequence", "exception"; empty for the kinds the lists show.
+QString objectKindText(ObjectKind kind);
+
+// One row of RDB$USER_PRIVILEGES on a relation, a stored procedure or function, a package, a
+// sequence or an exception.
 struct Row
 {
     QString user;
     GranteeKind userKind = GranteeKind::User;
     QString relation;
-    bool procedure = false; // the row is on a stored procedure (object type 5)
+    ObjectKind object = ObjectKind::Relation;
     QChar code; // S, I, U, D, R or X; in a grant step, A for ALL (S, I, U, D and R)
     QString column; // empty for the whole relation
     bool grantOption = false;
@@ -108,8 +123,10 @@ Rows lost(const Rows &before, const Rows &after, const Rows &named);
 // Whether the user's UPDATE on the relation is limited to columns.
 bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure);
 
-// The codes a copy compares: the table privileges, or EXECUTE on a procedure.
+// The codes a copy compares: the table privileges, EXECUTE on a procedure, function or package,
+// USAGE on a sequence or exception.
 QString copiedCodes(bool procedure);
+QString copiedCodes(ObjectKind kind);
 
 // A toggle of one privilege code toward what the user asked for: makeHeld grants it on the whole
 // relation unless the user holds it already; otherwise every row of it the user holds is

@@ -150,7 +150,7 @@ bool Row::sameGrant(const Row &other) const
 // The cheap comparisons first: most rows differ in their code or their holder.
 bool Row::samePair(const Row &other) const
 {
-    return code == other.code && procedure == other.procedure && sameHolderKind(userKind, other.userKind)
+    return code == other.code && object == other.object && sameHolderKind(userKind, other.userKind)
            && user == other.user && column == other.column && relation == other.relation;
 }
 

@@ -22,7 +22,7 @@ QString rowColumns(const QString &alias)
 // holds the row. The privilege rows are named P.
 QString rowCondition()
 {
-    return catalogue::objectCondition() + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ")
+    return catalogue::everyObjectCondition() + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ")
            + catalogue::notSystemRelation();
 }
 
@@ -35,7 +35,7 @@ Rows readRows(platform::PreparedStatement *statement, const QStringList &paramet
         r.user = in.text(0);
         r.userKind = static_cast<GranteeKind>(in.integer(1));
         r.relation = in.text(2);
-        r.procedure = in.integer(3) == int(catalogue::ObjectType::Procedure);
+        r.object = static_cast<ObjectKind>(in.integer(3));
         const QString code = in.text(4);
         r.code = code.isEmpty() ? QChar() : code.front();
         r.column = in.text(5);
@@ -94,14 +94,13 @@ QString rowsOnRelationsOf(const QString &users)
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM (SELECT DISTINCT H.RDB$RELATION_NAME, H.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES H "
-                            "WHERE H.RDB$USER %1 AND H.RDB$USER_TYPE IN (%2, %3) AND H.RDB$OBJECT_TYPE IN (%4, %5)) Q "
+                            "WHERE H.RDB$USER %1 AND H.RDB$USER_TYPE IN (%2, %3) AND H.RDB$OBJECT_TYPE IN (%4)) Q "
                             "JOIN RDB$USER_PRIVILEGES P ON P.RDB$RELATION_NAME = Q.RDB$RELATION_NAME "
                             "AND P.RDB$OBJECT_TYPE = Q.RDB$OBJECT_TYPE WHERE ")
                  .arg(users)
                  .arg(int(catalogue::GranteeType::User))
                  .arg(int(catalogue::GranteeType::Role))
-                 .arg(int(catalogue::ObjectType::Relation))
-                 .arg(int(catalogue::ObjectType::Procedure))
+                 .arg(catalogue::everyObjectType())
            + rowCondition();
 }
 
@@ -217,13 +216,13 @@ QStringList ServerRows::columnsOf(const QString &relation)
 
 void merge(Rows &into, const Rows &more)
 {
-    // Relations and procedures apart: a procedure may share a table's name.
-    QSet<QString> present[2];
+    // Each kind apart: a procedure, a function or a sequence may share a table's name.
+    QSet<QPair<QString, int>> present;
     for (const Row &r : into)
-        present[r.procedure].insert(r.relation);
-    // A read of a relation brings all its rows: a relation already present is complete.
+        present.insert({r.relation, int(r.object)});
+    // A read of an object brings all its rows: an object already present is complete.
     for (const Row &r : more) {
-        if (!present[r.procedure].contains(r.relation))
+        if (!present.contains({r.relation, int(r.object)}))
             into.push_back(r);
     }
 }

@@ -33,11 +33,25 @@ QString granteeSql(const Row &row, NameKind kind)
     return name;
 }
 
+// What a row is on, with its privilege: the executable and usage forms name the object's kind,
+// whatever code the row carries.
 QString objectSql(const Row &row)
 {
     const QString object = sqlName(row.relation, NameKind::Catalogue);
-    if (row.procedure)
+    switch (row.object) {
+    case ObjectKind::Procedure:
         return QStringLiteral("EXECUTE ON PROCEDURE ") + object;
+    case ObjectKind::Function:
+        return QStringLiteral("EXECUTE ON FUNCTION ") + object;
+    case ObjectKind::Package:
+        return QStringLiteral("EXECUTE ON PACKAGE ") + object;
+    case ObjectKind::Sequence:
+        return QStringLiteral("USAGE ON SEQUENCE ") + object;
+    case ObjectKind::Exception:
+        return QStringLiteral("USAGE ON EXCEPTION ") + object;
+    case ObjectKind::Relation:
+        break;
+    }
     QString privilege = keyword(row.code);
     if (!row.column.isEmpty())
         privilege += QStringLiteral(" (") + sqlName(row.column, NameKind::Catalogue) + QLatin1Char(')');
@@ -96,13 +110,32 @@ QString granteeKindText(GranteeKind kind)
     return QStringLiteral("grantee");
 }
 
+QString objectKindText(ObjectKind kind)
+{
+    switch (kind) {
+    case ObjectKind::Function:
+        return QStringLiteral("function");
+    case ObjectKind::Package:
+        return QStringLiteral("package");
+    case ObjectKind::Sequence:
+        return QStringLiteral("sequence");
+    case ObjectKind::Exception:
+        return QStringLiteral("exception");
+    case ObjectKind::Relation:
+    case ObjectKind::Procedure:
+        break;
+    }
+    return {};
+}
+
 QString describeRows(const Rows &rows, int shown)
 {
     QStringList parts;
     for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
         const Row &r = rows[size_t(i)];
         parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
-                     + privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+                     + privilegeText(r.code, r.column) + QStringLiteral(" on ")
+                     + (listedKind(r.object) ? QString() : objectKindText(r.object) + QLatin1Char(' ')) + r.relation
                      + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));

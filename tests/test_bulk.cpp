@@ -48,6 +48,8 @@ private slots:
     void removeUser();
     void removeAnsweredNo();
     void databaseErrorLeavesTheWindowUsable();
+    void commandsCarryEveryObjectKind_data();
+    void commandsCarryEveryObjectKind();
 
 private:
     QMap<QString, QStringList> everyonesPrivileges();
@@ -598,6 +600,95 @@ void TestBulk::databaseErrorLeavesTheWindowUsable()
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
     QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
     QCOMPARE(KelvaronForm->DetailGrid->model()->rowCount(), KelvaronForm->DetailQuery->recordCount());
+}
+
+// Rights on functions, packages, sequences and exceptions are not in the lists, but the
+// commands on a whole user take, move and copy them with the rest.
+void TestBulk::commandsCarryEveryObjectKind_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("statements"); // those on the other kinds, in order
+    QTest::addColumn<QStringList>("after"); // "USER OBJECT TYPE CODE[ G]" on the other kinds
+    QTest::newRow("remove") << "remove"
+                            << QStringList{"REVOKE USAGE ON EXCEPTION E_LATE FROM FRED",
+                                           "REVOKE EXECUTE ON FUNCTION F_ONE FROM FRED",
+                                           "REVOKE USAGE ON SEQUENCE NUMBERS FROM FRED",
+                                           "REVOKE EXECUTE ON PACKAGE TOOLS FROM FRED"}
+                            << QStringList();
+    QTest::newRow("rename") << "rename"
+                            << QStringList{"GRANT USAGE ON EXCEPTION E_LATE TO ZED",
+                                           "REVOKE USAGE ON EXCEPTION E_LATE FROM FRED",
+                                           "GRANT EXECUTE ON FUNCTION F_ONE TO ZED",
+                                           "REVOKE EXECUTE ON FUNCTION F_ONE FROM FRED",
+                                           "GRANT USAGE ON SEQUENCE NUMBERS TO ZED",
+                                           "REVOKE USAGE ON SEQUENCE NUMBERS FROM FRED",
+                                           "GRANT EXECUTE ON PACKAGE TOOLS TO ZED WITH GRANT OPTION",
+                                           "REVOKE EXECUTE ON PACKAGE TOOLS FROM FRED"}
+                            << QStringList{"ZED E_LATE 7 G", "ZED F_ONE 15 X", "ZED NUMBERS 14 G", "ZED TOOLS 18 X G"};
+    QTest::newRow("copy ALL to a user") << "copyAll"
+                                        << QStringList{"GRANT USAGE ON EXCEPTION E_LATE TO ALICE",
+                                                       "GRANT EXECUTE ON FUNCTION F_ONE TO ALICE",
+                                                       "GRANT USAGE ON SEQUENCE NUMBERS TO ALICE",
+                                                       "GRANT EXECUTE ON PACKAGE TOOLS TO ALICE"}
+                                        << QStringList{"ALICE E_LATE 7 G",  "ALICE F_ONE 15 X", "ALICE NUMBERS 14 G",
+                                                       "ALICE TOOLS 18 X",  "FRED E_LATE 7 G",  "FRED F_ONE 15 X",
+                                                       "FRED NUMBERS 14 G", "FRED TOOLS 18 X G"};
+    QTest::newRow("copy ALL to a new user")
+        << "copyNewAll"
+        << QStringList{"GRANT USAGE ON EXCEPTION E_LATE TO NEWBIE", "GRANT EXECUTE ON FUNCTION F_ONE TO NEWBIE",
+                       "GRANT USAGE ON SEQUENCE NUMBERS TO NEWBIE", "GRANT EXECUTE ON PACKAGE TOOLS TO NEWBIE"}
+        << QStringList{"FRED E_LATE 7 G",   "FRED F_ONE 15 X",   "FRED NUMBERS 14 G",   "FRED TOOLS 18 X G",
+                       "NEWBIE E_LATE 7 G", "NEWBIE F_ONE 15 X", "NEWBIE NUMBERS 14 G", "NEWBIE TOOLS 18 X"};
+}
+
+void TestBulk::commandsCarryEveryObjectKind()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, after);
+    {
+        testing::Check sysdba(w->db);
+        for (const char *statement :
+             {"CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END",
+              "CREATE PACKAGE TOOLS AS BEGIN PROCEDURE P; END",
+              "CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END", "CREATE SEQUENCE NUMBERS",
+              "CREATE EXCEPTION E_LATE 'late'", "GRANT EXECUTE ON FUNCTION F_ONE TO FRED",
+              "GRANT EXECUTE ON PACKAGE TOOLS TO FRED WITH GRANT OPTION", "GRANT USAGE ON SEQUENCE NUMBERS TO FRED",
+              "GRANT USAGE ON EXCEPTION E_LATE TO FRED"})
+            KELVARON_CHECK(sysdba.execute(QLatin1String(statement)));
+    }
+    w->connectAs();
+    const QStringList relations = testing::Window::listed(KelvaronForm->DetailQuery);
+    w->place(QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
+    if (command == QLatin1String("remove")) {
+        w->ui().answers << QMessageBox::Yes;
+        KelvaronForm->RemoveItem->trigger();
+    } else if (command == QLatin1String("rename")) {
+        w->ui().inputs << QStringLiteral("ZED");
+        KelvaronForm->RenameItem->trigger();
+    } else if (command == QLatin1String("copyAll")) {
+        w->answerCopy({"ALICE"});
+        KelvaronForm->AllCopyItem->trigger();
+    } else {
+        w->ui().inputs << QStringLiteral("NEWBIE");
+        KelvaronForm->CopyNewAllItem->trigger();
+    }
+    QStringList onOtherKinds;
+    for (const QString &sql : w->statements()) {
+        if (sql.contains(QStringLiteral(" ON FUNCTION ")) || sql.contains(QStringLiteral(" ON PACKAGE "))
+            || sql.contains(QStringLiteral(" ON SEQUENCE ")) || sql.contains(QStringLiteral(" ON EXCEPTION ")))
+            onOtherKinds << sql;
+    }
+    QCOMPARE(onOtherKinds, statements);
+    QCOMPARE(testing::Check(w->db).rows(QStringLiteral(
+                 "SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || RDB$OBJECT_TYPE || ' ' "
+                 "|| TRIM(RDB$PRIVILEGE) || IIF(RDB$GRANT_OPTION > 0, ' G', '') FROM RDB$USER_PRIVILEGES "
+                 "WHERE RDB$OBJECT_TYPE IN (7, 14, 15, 18) AND RDB$USER <> 'SYSDBA' AND RDB$GRANTOR IS NOT NULL "
+                 "ORDER BY 1")),
+             after);
+    // The relation list shows no function, package, sequence or exception.
+    QCOMPARE(testing::Window::listed(KelvaronForm->DetailQuery), relations);
+    QVERIFY2(w->ui().boxes.size() <= 1, qPrintable(w->ui().texts().join('\n')));
 }
 
 QTEST_MAIN(TestBulk)

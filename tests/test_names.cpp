@@ -74,6 +74,7 @@ void TestNames::statementTexts_data()
     QTest::addColumn<QString>("relation");
     QTest::addColumn<QString>("code"); // one letter; A for ALL; "U/NAME" for a column
     QTest::addColumn<bool>("procedure");
+    QTest::addColumn<int>("object"); // another kind of object than the procedure flag says; -1: none
     QTest::addColumn<QString>("grantor"); // the login is SYSDBA
     QTest::addColumn<bool>("grantOption");
     QTest::addColumn<bool>("typed");
@@ -82,8 +83,13 @@ void TestNames::statementTexts_data()
     auto row = [&](const char *name, bool grant, const char *grantee, int kind, const char *relation, const char *code,
                    bool procedure, const char *expected, const char *grantor = "SYSDBA", bool option = false,
                    bool typed = false) {
-        QTest::newRow(name) << grant << grantee << kind << relation << code << procedure << grantor << option << typed
-                            << expected;
+        QTest::newRow(name) << grant << grantee << kind << relation << code << procedure << -1 << grantor << option
+                            << typed << expected;
+    };
+    auto onKind = [&](const char *name, bool grant, plans::ObjectKind object, const char *object_, const char *code,
+                      const char *expected, const char *grantor = "SYSDBA") {
+        QTest::newRow(name) << grant << "FRED" << user << object_ << code << false << int(object) << grantor << false
+                            << false << expected;
     };
     row("grant table", true, "FRED", user, "CUSTOMER", "U", false, "GRANT UPDATE ON CUSTOMER TO FRED");
     row("revoke all", false, "FRED", user, "CUSTOMER", "A", false, "REVOKE ALL ON CUSTOMER FROM FRED");
@@ -91,8 +97,9 @@ void TestNames::statementTexts_data()
     row("execute on a table keeps the table form", true, "FRED", user, "CUSTOMER", "X", false,
         "GRANT EXECUTE ON CUSTOMER TO FRED");
     for (const char *code : {"S", "U", "A"}) {
-        QTest::addRow("procedure ignores %s", code) << true << "FRED" << user << "GET_ONE" << code << true << "SYSDBA"
-                                                    << false << false << "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED";
+        QTest::addRow("procedure ignores %s", code)
+            << true << "FRED" << user << "GET_ONE" << code << true << -1 << "SYSDBA" << false << false
+            << "GRANT EXECUTE ON PROCEDURE GET_ONE TO FRED";
     }
     row("procedure revoke", false, "FRED", user, "GET_ONE", "X", true, "REVOKE EXECUTE ON PROCEDURE GET_ONE FROM FRED");
     row("lower-case grantee delimited", false, "fred", user, "V", "S", false, "REVOKE SELECT ON V FROM \"fred\"");
@@ -128,6 +135,14 @@ void TestNames::statementTexts_data()
         "GRANT SELECT ON CUSTOMER TO FRED WITH GRANT OPTION", "SYSDBA", true);
     row("granted by another", false, "FRED", user, "CUSTOMER", "S", false,
         "REVOKE SELECT ON CUSTOMER FROM FRED GRANTED BY BOSS", "BOSS");
+    // Every kind of object a privilege can be on.
+    onKind("function", true, plans::ObjectKind::Function, "F_ONE", "X", "GRANT EXECUTE ON FUNCTION F_ONE TO FRED");
+    onKind("package", false, plans::ObjectKind::Package, "TOOLS", "X", "REVOKE EXECUTE ON PACKAGE TOOLS FROM FRED");
+    onKind("sequence", true, plans::ObjectKind::Sequence, "NUMBERS", "G", "GRANT USAGE ON SEQUENCE NUMBERS TO FRED");
+    onKind("exception", false, plans::ObjectKind::Exception, "E_LATE", "G",
+           "REVOKE USAGE ON EXCEPTION E_LATE FROM FRED GRANTED BY BOSS", "BOSS");
+    onKind("a delimited sequence", true, plans::ObjectKind::Sequence, "nums", "G",
+           "GRANT USAGE ON SEQUENCE \"nums\" TO FRED");
     row("granted by a delimited name", false, "FRED", user, "CUSTOMER", "U/NAME", false,
         "REVOKE UPDATE (NAME) ON CUSTOMER FROM FRED GRANTED BY \"boss\"", "boss");
 }
@@ -140,6 +155,7 @@ void TestNames::statementTexts()
     QFETCH(QString, relation);
     QFETCH(QString, code);
     QFETCH(bool, procedure);
+    QFETCH(int, object);
     QFETCH(QString, grantor);
     QFETCH(bool, grantOption);
     QFETCH(bool, typed);
@@ -150,7 +166,7 @@ void TestNames::statementTexts()
     r.relation = relation;
     r.code = code.front();
     r.column = code.section(QLatin1Char('/'), 1);
-    r.procedure = procedure;
+    r.object = object < 0 ? plans::objectOf(procedure) : plans::ObjectKind(object);
     r.grantor = grantor;
     r.grantOption = grantOption;
     const plans::Login login{QStringLiteral("SYSDBA"), true};
@@ -196,6 +212,15 @@ void TestNames::eachStatementFormMakesItsRow_data()
     row("grant option", "FRED", user, "PARTS", false, "U", true, "SYSDBA", "FRED|8|PARTS|0|U||1|SYSDBA");
     row("the procedure form", "FRED", user, "ADD_ONE", true, "X", false, "SYSDBA", "FRED|8|ADD_ONE|5|X||0|SYSDBA");
     row("granted by another", "\"fred\"", user, "ORDERS", false, "S", false, "BOSS", "fred|8|ORDERS|0|S||0|BOSS");
+    // Objects of the other kinds, named "kind:NAME".
+    row("execute on a function", "FRED", user, "function:F_ONE", false, "X", false, "SYSDBA",
+        "FRED|8|F_ONE|15|X||0|SYSDBA");
+    row("execute on a package", "FRED", user, "package:TOOLS", false, "X", true, "SYSDBA",
+        "FRED|8|TOOLS|18|X||1|SYSDBA");
+    row("usage on a sequence", "FRED", user, "sequence:NUMBERS", false, "G", false, "SYSDBA",
+        "FRED|8|NUMBERS|14|G||0|SYSDBA");
+    row("usage on an exception", "MANAGER", int(plans::GranteeKind::Role), "exception:E_LATE", false, "G", false,
+        "BOSS", "MANAGER|13|E_LATE|7|G||0|BOSS");
 }
 
 void TestNames::eachStatementFormMakesItsRow()
@@ -215,12 +240,22 @@ void TestNames::eachStatementFormMakesItsRow()
                            << QStringLiteral("CREATE TRIGGER T_LOG FOR ORDERS BEFORE INSERT AS BEGIN END")
                            << QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END")
                            << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE P; END")
-                           << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END"));
+                           << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END")
+                           << QStringLiteral("CREATE SEQUENCE NUMBERS")
+                           << QStringLiteral("CREATE EXCEPTION E_LATE 'late'"));
+    static const QMap<QString, plans::ObjectKind> kinds{{"function", plans::ObjectKind::Function},
+                                                        {"package", plans::ObjectKind::Package},
+                                                        {"sequence", plans::ObjectKind::Sequence},
+                                                        {"exception", plans::ObjectKind::Exception}};
+    const plans::ObjectKind object = relation.contains(QLatin1Char(':'))
+                                         ? kinds.value(relation.section(QLatin1Char(':'), 0, 0))
+                                         : plans::objectOf(procedure);
+    relation = relation.section(QLatin1Char(':'), -1);
     plans::Row r;
     r.user = grantee.startsWith(QLatin1Char('"')) ? grantee.mid(1, grantee.size() - 2) : grantee;
     r.userKind = plans::GranteeKind(userKind);
     r.relation = relation;
-    r.procedure = procedure;
+    r.object = object;
     r.code = code.front();
     r.column = code.section(QLatin1Char('/'), 1);
     r.grantOption = grantOption;

@@ -23,7 +23,7 @@ Row row(const QString &text)
     r.relation = w[1];
     if (r.relation.startsWith(QStringLiteral("p:"))) {
         r.relation = r.relation.mid(2);
-        r.procedure = true;
+        r.object = plans::ObjectKind::Procedure;
     }
     const QStringList code = w[2].split(QLatin1Char('/'));
     r.code = code[0].front();
@@ -71,7 +71,7 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
     auto isProcedure = [&](const QString &relation) {
         for (const Row &r : rows)
             if (r.relation == relation)
-                return r.procedure;
+                return r.object == plans::ObjectKind::Procedure;
         return false;
     };
     if (verb == QLatin1String("toggle")) {
