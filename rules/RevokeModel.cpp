@@ -86,12 +86,13 @@ void applyStep(Rows &rows, const Step &step)
 
 bool rowLess(const Row &a, const Row &b)
 {
+    static const QString order = catalogue::codeOrder();
     if (a.relation != b.relation)
         return names::compare(a.relation, b.relation) < 0;
     if (a.user != b.user)
         return names::compare(a.user, b.user) < 0;
     if (a.code != b.code)
-        return catalogue::codeOrder().indexOf(a.code) < catalogue::codeOrder().indexOf(b.code);
+        return order.indexOf(a.code) < order.indexOf(b.code);
     // The whole relation before its columns: its revoke takes the column rows with it.
     if (a.column != b.column)
         return names::compare(a.column, b.column) < 0;
