@@ -39,8 +39,11 @@ QMap<QString, bool> options(const QString &database)
     for (const QString &line : check.rows(QStringLiteral(
              "SELECT K, MAX(G) FROM (SELECT TRIM(P.RDB$USER) || ' ' || TRIM(P.RDB$RELATION_NAME) || ' ' || "
              "TRIM(P.RDB$PRIVILEGE) || COALESCE('/' || TRIM(P.RDB$FIELD_NAME), '') K, P.RDB$GRANT_OPTION G "
-             "FROM RDB$USER_PRIVILEGES P WHERE P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM "
-             "RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) GROUP BY K")))
+             "FROM RDB$USER_PRIVILEGES P WHERE (P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM "
+             "RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) "
+             "OR (P.RDB$OBJECT_TYPE IN (14, 15, 18) AND P.RDB$GRANTOR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+             "RDB$GENERATORS S WHERE S.RDB$GENERATOR_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1))) "
+             "GROUP BY K")))
         out.insert(line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1) == QLatin1String("1"));
     return out;
 }
@@ -116,7 +119,11 @@ private:
 void TestExact::init()
 {
     QStringList statements = testing::fixture();
-    statements << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON ORDERS TO MANAGER");
+    statements << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON ORDERS TO MANAGER")
+               << QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END")
+               << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE P; END")
+               << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END")
+               << QStringLiteral("CREATE SEQUENCE NUMBERS");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("exact.fdb"));
 }
 
@@ -453,10 +460,12 @@ void TestExact::modelCheck()
               "GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION", "GRANT REFERENCES (ID) ON ORDERS TO ALICE",
               "GRANT EXECUTE ON PROCEDURE GET_ONE TO MANAGER", "GRANT SELECT ON V_ORDERS TO PUBLIC",
               "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION", "GRANT SELECT, DELETE ON CUSTOMER TO FRED",
-              "GRANT SELECT ON PARTS TO \"fred\""})
+              "GRANT SELECT ON PARTS TO \"fred\"", "GRANT EXECUTE ON FUNCTION F_ONE TO FRED",
+              "GRANT EXECUTE ON PACKAGE TOOLS TO ALICE", "GRANT USAGE ON SEQUENCE NUMBERS TO BOSS WITH GRANT OPTION"})
             sysdba.execute(QLatin1String(s));
         testing::Check boss(w->db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
+        boss.execute(QStringLiteral("GRANT USAGE ON SEQUENCE NUMBERS TO WORKER"));
         boss.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO \"fred\""));
         testing::Check(w->db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
     };
@@ -505,14 +514,21 @@ void TestExact::modelCheck()
             if (!model.contains(pair))
                 model.insert(pair, false);
         };
-        auto copiedCodes = [](bool proc) { return proc ? QStringLiteral("X") : QStringLiteral("SUID"); };
         const QStringList procedures = testing::Check(w->db).rows(
             QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL"));
         auto isProcedure = [&](const QString &rel) { return procedures.contains(rel); };
+        // What a copy compares on an object, by its kind as the catalogue knows it.
+        auto codesOn = [&](const QString &object) {
+            if (object == QLatin1String("NUMBERS"))
+                return QStringLiteral("G");
+            if (object == QLatin1String("F_ONE") || object == QLatin1String("TOOLS") || isProcedure(object))
+                return QStringLiteral("X");
+            return QStringLiteral("SUID");
+        };
         // The pairs of a target on a relation become the source's; kept pairs keep their option.
         auto mirror = [&](const QString &source, const QString &from, const QString &target, const QString &to,
                           const QString &skipped) {
-            const QString codes = copiedCodes(isProcedure(from));
+            const QString codes = codesOn(from);
             QSet<QString> wanted;
             for (auto it = before.cbegin(); it != before.cend(); ++it) {
                 const QStringList w = it.key().split(QLatin1Char(' '));
@@ -612,8 +628,7 @@ void TestExact::modelCheck()
                 if (all) {
                     for (auto it = before.cbegin(); it != before.cend(); ++it) {
                         const QStringList w = it.key().split(QLatin1Char(' '));
-                        if ((w[0] == user || chosen.contains(w[0]))
-                            && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
+                        if ((w[0] == user || chosen.contains(w[0])) && codesOn(w[1]).contains(w[2].left(1)))
                             relations.insert(w[1]);
                     }
                 } else {
@@ -632,7 +647,7 @@ void TestExact::modelCheck()
             (all ? KelvaronForm->CopyNewAllItem : KelvaronForm->CopyNewItem)->trigger();
             for (auto it = before.cbegin(); it != before.cend(); ++it) {
                 const QStringList w = it.key().split(QLatin1Char(' '));
-                if (w[0] == user && (all || w[1] == relation) && copiedCodes(isProcedure(w[1])).contains(w[2].left(1)))
+                if (w[0] == user && (all || w[1] == relation) && codesOn(w[1]).contains(w[2].left(1)))
                     addPlain(name + QLatin1Char(' ') + w[1] + QLatin1Char(' ') + w[2]);
             }
         }
