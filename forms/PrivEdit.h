@@ -144,6 +144,7 @@ public:
     enum class PlanOutcome { Sent, NothingToSend, Refused, Declined };
     struct CommandRun
     {
+        CommandRun(QString caption_, QString subject_) : caption(std::move(caption_)), subject(std::move(subject_)) {}
         QString caption; // the journal's frame
         QString subject; // the relation or user to check when a commit's outcome is unknown
         QString regrantedBy; // the login that gives back what the revokes take from others
@@ -205,6 +206,8 @@ private:
     // After a change: the names the plan touched join or leave the lists, each list keeps its
     // current name, and the flags are re-read.
     void refreshAfterChange(const plans::Plan &plan);
+    // runPlan, then refreshAfterChange unless the user said No or cancelled.
+    void runAndRefresh(const CommandRun &run, const std::function<plans::Plan()> &planner);
     void updateLists(const plans::Plan &plan, const QString &removedUser = {});
     plans::ServerRows &serverRows();
     plans::Login login();

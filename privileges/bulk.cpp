@@ -44,9 +44,7 @@ bool showCopyForm(const QString &label)
 // Copies ask first about others' rows the login may not revoke.
 TKelvaronForm::CommandRun copyRun(const QString &caption, const QString &subject)
 {
-    TKelvaronForm::CommandRun run;
-    run.caption = caption;
-    run.subject = subject;
+    TKelvaronForm::CommandRun run(caption, subject);
     run.askLeftAlone = true;
     return run;
 }
@@ -162,16 +160,10 @@ void TKelvaronForm::UserCopyItemClick()
         if (!chosen)
             return;
         const QStringList targets = chosenTargets();
-        plans::Plan sent;
-        if (runPlan(
-                copyRun(UserCopyItem->text(), relation),
-                [&] {
-                    return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, IsProcedure,
-                                              login());
-                },
-                &sent)
-            != PlanOutcome::Declined)
-            refreshAfterChange(sent);
+        runAndRefresh(copyRun(UserCopyItem->text(), relation), [&] {
+            return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, IsProcedure,
+                                      login());
+        });
     });
 }
 
@@ -213,21 +205,15 @@ void TKelvaronForm::TableCopyItemClick()
         if (!chosen)
             return;
         const QStringList targetNames = chosenTargets();
-        plans::Plan sent;
-        if (runPlan(
-                copyRun(TableCopyItem->text(), source),
-                [&] {
-                    const plans::Rows rows = serverRows().onRelations(QStringList{source} + targetNames);
-                    // The targets' columns matter only to an UPDATE limited to columns.
-                    const bool limited = plans::updateLimitedToColumns(rows, user, source, IsProcedure);
-                    std::vector<plans::TargetRelation> targets;
-                    for (const QString &target : targetNames)
-                        targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
-                    return plans::copyToRelations(rows, user, source, targets, IsProcedure, login());
-                },
-                &sent)
-            != PlanOutcome::Declined)
-            refreshAfterChange(sent);
+        runAndRefresh(copyRun(TableCopyItem->text(), source), [&] {
+            const plans::Rows rows = serverRows().onRelations(QStringList{source} + targetNames);
+            // The targets' columns matter only to an UPDATE limited to columns.
+            const bool limited = plans::updateLimitedToColumns(rows, user, source, IsProcedure);
+            std::vector<plans::TargetRelation> targets;
+            for (const QString &target : targetNames)
+                targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
+            return plans::copyToRelations(rows, user, source, targets, IsProcedure, login());
+        });
     });
 }
 
@@ -245,16 +231,10 @@ void TKelvaronForm::AllCopyItemClick()
         if (!chosen)
             return;
         const QStringList targets = chosenTargets();
-        plans::Plan sent;
-        if (runPlan(
-                copyRun(AllCopyItem->text(), source),
-                [&] {
-                    return plans::copyAllToUsers(serverRows().onRelationsOf(QStringList{source} + targets), source,
-                                                 targets, login());
-                },
-                &sent)
-            != PlanOutcome::Declined)
-            refreshAfterChange(sent);
+        runAndRefresh(copyRun(AllCopyItem->text(), source), [&] {
+            return plans::copyAllToUsers(serverRows().onRelationsOf(QStringList{source} + targets), source, targets,
+                                         login());
+        });
     });
 }
 
@@ -270,9 +250,7 @@ void TKelvaronForm::AddNewItemClick()
     const QString name = stored;
     runRestoring([this, name] {
         const QString relation = RelationSet->field(0)->asString();
-        CommandRun run;
-        run.caption = AddNewItem->text();
-        run.subject = name;
+        CommandRun run(AddNewItem->text(), name);
         run.loneGrantReadOnly = true;
         plans::Plan sent;
         const PlanOutcome outcome = runPlan(
@@ -306,9 +284,7 @@ void TKelvaronForm::CopyNewItemClick()
     runRestoring([this, name, stored] {
         const QString source = UserSet->field(0)->asString();
         const QString relation = RelationSet->field(0)->asString();
-        CommandRun run;
-        run.caption = CopyNewItem->text();
-        run.subject = stored;
+        const CommandRun run(CopyNewItem->text(), stored);
         plans::Plan sent;
         if (runPlan(
                 run,
@@ -331,9 +307,7 @@ void TKelvaronForm::CopyNewAllItemClick()
         return;
     runRestoring([this, name, stored] {
         const QString source = UserSet->field(0)->asString();
-        CommandRun run;
-        run.caption = CopyNewAllItem->text();
-        run.subject = stored;
+        const CommandRun run(CopyNewAllItem->text(), stored);
         plans::Plan sent;
         if (runPlan(
                 run,
@@ -370,9 +344,7 @@ void TKelvaronForm::RenameItemClick()
         return;
     runRestoring([this, name, stored, oldName] {
         const plans::Login who = login();
-        CommandRun run;
-        run.caption = RenameItem->text();
-        run.subject = oldName;
+        CommandRun run(RenameItem->text(), oldName);
         run.regrantedBy = who.name;
         run.askLeftAlone = true;
         plans::Plan sent;
@@ -393,9 +365,7 @@ void TKelvaronForm::RemoveItemClick()
         return;
     runRestoring([this] {
         const QString user = UserSet->field(0)->asString();
-        CommandRun run;
-        run.caption = RemoveItem->text();
-        run.subject = user;
+        CommandRun run(RemoveItem->text(), user);
         run.askLeftAlone = true;
         plans::Plan sent;
         if (runPlan(

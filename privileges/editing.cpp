@@ -100,6 +100,17 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
     // sends it, so that what goes is what was asked about.
     bool verify = false;
     PlanOutcome outcome = PlanOutcome::Sent;
+    // After an update conflict on a plan the user agreed to: whether the plan, worked out
+    // again, changed (it then replaces the old one, to be asked about again).
+    auto replannedAfterConflict = [&](const platform::EngineError &e) {
+        if (!verify || !e.conflict() || e.connectionLost())
+            return false;
+        plans::Plan again = planner();
+        if (samePlan(again, plan))
+            return false;
+        plan = std::move(again);
+        return true;
+    };
     for (;;) {
         const QString question = questionText(plan, run);
         if (!question.isEmpty()) {
@@ -169,13 +180,9 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                 // Another connection changed the rows under a plan the user agreed to: the
                 // plan is worked out again and asked about again. A plan that comes out the
                 // same met a change still under way: that is an error like any other.
-                if (verify && e.conflict()) {
-                    plans::Plan again = planner();
-                    if (!samePlan(again, plan)) {
-                        plan = std::move(again);
-                        changed = true;
-                        break;
-                    }
+                if (replannedAfterConflict(e)) {
+                    changed = true;
+                    break;
                 }
                 // A lone grant that fails tells the user the relation cannot be granted on,
                 // with the server's reason, and the command goes on to re-read.
@@ -200,16 +207,6 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             transaction.commit();
         } catch (const platform::EngineError &e) {
             const QString commit = QStringLiteral("COMMIT");
-            if (verify && e.conflict() && !e.connectionLost()) {
-                journal.statement(alias, who, QStringLiteral("error: ") + e.message(), commit);
-                rollBack();
-                plans::Plan again = planner();
-                if (!samePlan(again, plan)) {
-                    plan = std::move(again);
-                    continue;
-                }
-                throw platform::EngineError(QStringLiteral("Statement: COMMIT\n\n") + e.message(), e.sqlCode());
-            }
             if (e.connectionLost()) {
                 // Whether the server committed before the connection went cannot be known.
                 journal.statement(alias, who, QStringLiteral("outcome unknown: ") + e.message(), commit);
@@ -220,6 +217,8 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             }
             journal.statement(alias, who, QStringLiteral("error: ") + e.message(), commit);
             rollBack();
+            if (replannedAfterConflict(e))
+                continue;
             throw platform::EngineError(QStringLiteral("Statement: COMMIT\n\n") + e.message(), e.sqlCode());
         }
         if (framed)
@@ -270,6 +269,13 @@ void TKelvaronForm::refreshAfterChange(const plans::Plan &plan)
     m_idleTimer->start();
 }
 
+void TKelvaronForm::runAndRefresh(const CommandRun &run, const std::function<plans::Plan()> &planner)
+{
+    plans::Plan sent;
+    if (runPlan(run, planner, &sent) != PlanOutcome::Declined)
+        refreshAfterChange(sent);
+}
+
 // One indexed look-up for each name whose rows the plan's reading cannot vouch for; the whole
 // lists are not read again. The current name of each list stays, except a user the command
 // removed.
@@ -315,9 +321,7 @@ void TKelvaronForm::toggleCell(int column)
     const QChar code = catalogue::privilegeOf(catalogue::Flag(column)).code;
     const bool shown = !flagField(catalogue::Flag(column))->asString().isEmpty();
     const QString keyword = plans::keyword(code);
-    CommandRun run;
-    run.caption = (shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword;
-    run.subject = relation;
+    CommandRun run((shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword, relation);
     run.loneGrantReadOnly = true;
     plans::Plan sent;
     const PlanOutcome outcome = runPlan(
@@ -427,15 +431,9 @@ void TKelvaronForm::GrantAllItemClick()
     runCommand([this] {
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
-        CommandRun run;
-        run.caption = GrantAllItem->text();
-        run.subject = relation;
+        CommandRun run(GrantAllItem->text(), relation);
         run.loneGrantReadOnly = true;
-        plans::Plan sent;
-        if (runPlan(
-                run, [&] { return plans::grantAll(user, relation, IsProcedure, login()); }, &sent)
-            != PlanOutcome::Declined)
-            refreshAfterChange(sent);
+        runAndRefresh(run, [&] { return plans::grantAll(user, relation, IsProcedure, login()); });
     });
 }
 
@@ -444,17 +442,8 @@ void TKelvaronForm::RevokeAllItemClick()
     runCommand([this] {
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
-        CommandRun run;
-        run.caption = RevokeAllItem->text();
-        run.subject = relation;
-        plans::Plan sent;
-        if (runPlan(
-                run,
-                [&] {
-                    return plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login());
-                },
-                &sent)
-            != PlanOutcome::Declined)
-            refreshAfterChange(sent);
+        runAndRefresh({RevokeAllItem->text(), relation}, [&] {
+            return plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login());
+        });
     });
 }

@@ -473,6 +473,9 @@ void TestExact::modelCheck()
     const QMap<QString, QStringList> columns{
         {"CUSTOMER", {"ID", "NAME"}}, {"ORDERS", {"ID", "CUSTOMER_ID"}}, {"PARTS", {"ID"}}, {"V_ORDERS", {"ID"}}};
     w->connectAs();
+    // The walk makes no procedure: the catalogue's stand-alone procedures are read once.
+    const QStringList procedures = testing::Check(w->db).rows(
+        QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL"));
     const QStringList userKeys{"S", "U", "I", "D", "X", "G", "R"};
     int fresh = 0;
     int acted = 0;
@@ -514,8 +517,6 @@ void TestExact::modelCheck()
             if (!model.contains(pair))
                 model.insert(pair, false);
         };
-        const QStringList procedures = testing::Check(w->db).rows(
-            QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL"));
         auto isProcedure = [&](const QString &rel) { return procedures.contains(rel); };
         // What a copy compares on an object, by its kind as the catalogue knows it.
         auto codesOn = [&](const QString &object) {
