@@ -70,15 +70,10 @@ void TKelvaronForm::createDatabase()
     DetailQuery = new Query(Database, this);
     PrivQuery = new Query(Database, this);
     ChangeQuery = new Query(Database, this);
-    // Stand-alone procedures only: a procedure inside a package may share a table's name.
-    Procedures
-        = new platform::TableCursor(Database, QStringLiteral("RDB$PROCEDURES"), QStringLiteral("RDB$PROCEDURE_NAME"),
-                                    this, QStringLiteral("RDB$PACKAGE_NAME IS NULL"));
     MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
     DetailQuery->setObjectName(QStringLiteral("DetailQuery"));
     PrivQuery->setObjectName(QStringLiteral("PrivQuery"));
     ChangeQuery->setObjectName(QStringLiteral("ChangeQuery"));
-    Procedures->setObjectName(QStringLiteral("Procedures"));
 
     MasterQueryName = MasterQuery->addField(QStringLiteral("RDB$USER"), 31, {}, 25);
     DetailQueryName = DetailQuery->addField(QStringLiteral("RDB$RELATION_NAME"), 31, {}, 25);
@@ -87,9 +82,12 @@ void TKelvaronForm::createDatabase()
     DetailQueryInsert = DetailQuery->addField(QStringLiteral("PRIVINSERT"), 1, QStringLiteral("INSERT"), 1, true);
     DetailQueryDelete = DetailQuery->addField(QStringLiteral("PRIVDELETE"), 1, QStringLiteral("DELETE"), 1, true);
     DetailQueryExecute = DetailQuery->addField(QStringLiteral("PRIVEXECUTE"), 1, QStringLiteral("EXECUTE"), 1, true);
+    // What each relation is (catalogue::kind); empty in the user list, where a row is its name.
+    MasterQueryKind = MasterQuery->addField(QStringLiteral("KIND"), 1);
+    DetailQueryKind = DetailQuery->addField(QStringLiteral("KIND"), 1);
     PrivQueryName = PrivQuery->addField(QStringLiteral("RDB$RELATION_NAME"), 31);
     PrivQueryPrivilege = PrivQuery->addField(QStringLiteral("RDB$PRIVILEGE"), 6);
-    ProceduresName = Procedures->addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
+    PrivQueryObjectType = PrivQuery->addField(QStringLiteral("RDB$OBJECT_TYPE"), 6);
 }
 
 void TKelvaronForm::createControls()
@@ -171,7 +169,17 @@ void TKelvaronForm::createControls()
     MasterGrid->setGeometry(4, 48, 175, 364);
     MasterGrid->setRowSelect(true);
     MasterGrid->setIndicator(false);
-    platform::GridColumn masterName;
+    // A relation's name comes after a small tile of its kind, read aloud after the name.
+    auto nameColumn = [this](platform::DataSet *list) {
+        platform::GridColumn name;
+        name.icon = [list](int row) { return pictures::kindIcon(catalogue::kindIn(list->kindAt(row))); };
+        name.accessibleText = [list](int row, const QString &value) {
+            const QString kind = catalogue::kindText(catalogue::kindIn(list->kindAt(row)));
+            return kind.isEmpty() ? value : value + QStringLiteral(", ") + kind;
+        };
+        return name;
+    };
+    platform::GridColumn masterName = nameColumn(MasterQuery);
     masterName.fieldIndex = 0;
     masterName.width = nameWidthIn(175, 0);
     MasterGrid->setColumns({masterName});
@@ -183,7 +191,7 @@ void TKelvaronForm::createControls()
     DetailGrid->setRowSelect(false);
     DetailGrid->setIndicator(true);
     QVector<platform::GridColumn> columns;
-    platform::GridColumn detailName;
+    platform::GridColumn detailName = nameColumn(DetailQuery);
     detailName.fieldName = QStringLiteral("RDB$RELATION_NAME");
     detailName.width = nameWidthIn(272, 11 + 5 * 16);
     columns << detailName;
@@ -195,10 +203,11 @@ void TKelvaronForm::createControls()
     for (const auto &[name, colour] : flags) {
         platform::GridColumn c;
         c.fieldName = QLatin1String(name);
-        // A flag is one letter on the screen; read aloud it says what it means.
-        const QString keyword = DetailQuery->findField(c.fieldName)->displayLabel;
-        c.accessibleText = [keyword](const QString &value) {
-            return keyword + (value.isEmpty() ? QStringLiteral(" not granted") : QStringLiteral(" granted"));
+        // A flag is one letter on the screen; read aloud it says what it means on its row's kind.
+        const auto flag = catalogue::Flag(DetailQuery->findField(c.fieldName)->index());
+        c.accessibleText = [this, flag](int row, const QString &value) {
+            return catalogue::keyword(catalogue::codeOf(flag, detailRowType(row)))
+                   + (value.isEmpty() ? QStringLiteral(" not granted") : QStringLiteral(" granted"));
         };
         c.alignment = Qt::AlignCenter;
         c.font = flagFont;
@@ -429,7 +438,6 @@ void TKelvaronForm::DBComboChange()
     if (index < 0)
         return;
     m_rereadDue = false;
-    Procedures->close();
     DetailQuery->close();
     MasterQuery->close();
     Database->close();
@@ -450,7 +458,6 @@ void TKelvaronForm::DBComboChange()
         DBCombo->setCurrentIndex(-1);
         throw;
     }
-    Procedures->open();
     ByRadioClick();
 }
 
@@ -459,7 +466,6 @@ void TKelvaronForm::DatabaseConnectionLost()
     if (!Database->lost())
         return;
     DBCombo->setCurrentIndex(-1);
-    Procedures->close();
     DetailQuery->close();
     MasterQuery->close();
     Database->close();

@@ -77,18 +77,19 @@ public:
     platform::Query *DetailQuery;
     platform::Query *PrivQuery;
     platform::Query *ChangeQuery;
-    platform::TableCursor *Procedures;
 
     platform::Field *MasterQueryName;
+    platform::Field *MasterQueryKind;
     platform::Field *DetailQueryName;
     platform::Field *DetailQuerySelect;
     platform::Field *DetailQueryUpdate;
     platform::Field *DetailQueryInsert;
     platform::Field *DetailQueryDelete;
     platform::Field *DetailQueryExecute;
+    platform::Field *DetailQueryKind;
     platform::Field *PrivQueryName;
     platform::Field *PrivQueryPrivilege;
-    platform::Field *ProceduresName;
+    platform::Field *PrivQueryObjectType;
 
     // Event handlers.
     void FormShow();
@@ -123,6 +124,8 @@ public:
     platform::Query *userSet() const { return UserSet; }
     platform::Query *relationSet() const { return RelationSet; }
     bool isProcedure() const { return IsProcedure; }
+    // The kind of the current relation, as the relation list gives it (catalogue::kind).
+    QChar relationKind() const { return RelationKind; }
     bool suppressEvents() const { return SuppressEvents; }
     // The plan of the last question about what a command takes beyond what it names.
     const plans::Plan &askedPlan() const { return m_askedPlan; }
@@ -186,6 +189,17 @@ private:
     void CheckProcedure();
     // The detail's flag field of a privilege.
     platform::Field *flagField(catalogue::Flag flag) const;
+    // What the current relation is to the server.
+    plans::ObjectKind relationObject() const;
+    // What the relation of a detail row is: its own kind when the detail lists relations, the
+    // master's when it lists users.
+    catalogue::ObjectType detailRowType(int row) const;
+    // The key of a name's flags in privilegeCodes: the user's name, or the relation's name
+    // and object type.
+    QString flagKey(const QString &name, catalogue::ObjectType type) const;
+    int detailRowOf(const QString &flagKey) const;
+    // Puts a list on the row of a name and kind, or where it would stand.
+    void locateObject(platform::DataSet *list, const QString &name, const QString &kind);
     void openDetail();
     const QHash<QString, unsigned> &privilegeCodes();
     void rereadWhenIdle();
@@ -228,6 +242,9 @@ private:
     void candidateScan(platform::DataSet *list, const QString &excluded);
     void closingSteps();
     void repositionUsers(const QString &name, const plans::Plan &plan, const QString &removedUser = {});
+    // The objects the copy dialog offers to take the current relation's rights: the other
+    // tables and views of the list, or every object of a kind that takes the same rights.
+    void relationCandidates(const QString &source);
     std::vector<platform::DataSet *> m_disabledLists;
     std::unique_ptr<plans::ServerRows> m_serverRows;
     plans::Plan m_askedPlan;
@@ -237,13 +254,10 @@ private:
     platform::Query *UserSet = nullptr;
     platform::Query *RelationSet = nullptr;
     bool IsProcedure = false;
+    QChar RelationKind;
     bool SuppressEvents = false;
 
-    // The reading of the relation list the procedure cursor was last read again for.
-    const platform::DataSet *m_proceduresReadFor = nullptr;
-    quint64 m_proceduresReadAt = 0;
-
-    // The codes each name holds in the rows of PrivQuery, built once per opening of it.
+    // The codes each name (flagKey) holds in the rows of PrivQuery, built once per opening of it.
     QHash<QString, unsigned> m_privilegeCodes;
     quint64 m_privilegeCodesOf = 0;
     // The openings of the detail and of the privilege rows its flags were last calculated

@@ -72,7 +72,14 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return column.colour ? QVariant(*column.colour) : QVariant();
     case Qt::AccessibleTextRole:
         if (column.accessibleText)
-            return column.accessibleText(m_dataSet->valueAt(index.row(), fieldIndex(index.column())));
+            return column.accessibleText(index.row(), m_dataSet->valueAt(index.row(), fieldIndex(index.column())));
+        return {};
+    case Qt::DecorationRole:
+        if (column.icon) {
+            const QIcon icon = column.icon(index.row());
+            if (!icon.isNull())
+                return icon;
+        }
         return {};
     default:
         return {};

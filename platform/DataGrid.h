@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -22,9 +23,11 @@ struct GridColumn
     std::optional<QFont> font; // the grid's font when unset
     std::optional<QColor> colour;
     int width = 64;
-    // What assistive technology reads for a cell, from the cell's value; the value itself
+    // What assistive technology reads for a cell, from its row and value; the value itself
     // when unset.
-    std::function<QString(const QString &value)> accessibleText;
+    std::function<QString(int row, const QString &value)> accessibleText;
+    // A small picture before the value, from the cell's row; none when unset or null.
+    std::function<QIcon(int row)> icon;
 };
 
 // Shows a dataset in a view. Reads values straight from the dataset's buffer; the dataset's

@@ -105,7 +105,7 @@ void DataSet::open()
         }
     }
     if (!m_keptName.isEmpty())
-        insertKeptName();
+        placeName(m_keptName, m_keptKind);
     m_active = true;
     ++m_generation;
     m_current = m_rows.empty() ? -1 : 0;
@@ -120,8 +120,8 @@ void DataSet::close()
 {
     if (!m_active)
         return;
-    if (!m_keptName.isEmpty() && valueAt(m_current, 0) != m_keptName)
-        m_keptName.clear();
+    if (!m_keptName.isEmpty() && !isKept(m_current))
+        forgetKeptName();
     m_active = false;
     m_rows.clear();
     m_current = -1;
@@ -198,6 +198,7 @@ Bookmark DataSet::getBookmark() const
         return {};
     auto bookmark = std::make_shared<BookmarkData>();
     bookmark->name = valueAt(m_current, 0);
+    bookmark->kind = kindAt(m_current);
     bookmark->row = m_current;
     bookmark->generation = m_generation;
     return bookmark;
@@ -209,10 +210,10 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
         return;
     int row = -1;
     if (bookmark->generation == m_generation && bookmark->row < int(m_rows.size())
-        && m_rows[size_t(bookmark->row)][0] == bookmark->name) {
+        && m_rows[size_t(bookmark->row)][0] == bookmark->name && kindAt(bookmark->row) == bookmark->kind) {
         row = bookmark->row;
     } else {
-        row = qMax(0, rowOf(bookmark->name));
+        row = qMax(0, rowOf(bookmark->name, bookmark->kind));
     }
     m_current = row;
     m_bof = m_eof = false;
@@ -223,13 +224,31 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
 void DataSet::keepCurrentName()
 {
     m_keptName = valueAt(m_current, 0);
+    m_keptKind = kindAt(m_current);
 }
 
-// The lists come in byte order of their names' UTF-8 form: a name goes where the server would
-// have put it. Answers the row it stands in and whether it was there already.
-std::pair<int, bool> DataSet::placeName(const QString &name)
+bool DataSet::isKept(int row) const
 {
-    const QByteArray wanted = name.toUtf8();
+    return valueAt(row, 0) == m_keptName && kindAt(row) == m_keptKind;
+}
+
+// A row's name and kind as one key; no name holds the character between them.
+QString DataSet::keyOf(int row) const
+{
+    const Row &r = m_rows[size_t(row)];
+    return m_kindField < 0 ? r[0] : r[0] + QChar(0) + r[m_kindField];
+}
+
+// The lists come in byte order of their names' UTF-8 form, and of their kinds within a name: a
+// name goes where the server would have put it. Answers the row it stands in and whether it was
+// there already.
+std::pair<int, bool> DataSet::placeName(const QString &name, const QString &kind)
+{
+    const QByteArray wanted = m_kindField < 0 ? name.toUtf8() : name.toUtf8() + '\0' + kind.toUtf8();
+    auto keyBytes = [&](size_t row) {
+        const Row &r = m_rows[row];
+        return m_kindField < 0 ? r[0].toUtf8() : r[0].toUtf8() + '\0' + r[m_kindField].toUtf8();
+    };
     auto less = [](const QByteArray &a, const QByteArray &b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
@@ -240,15 +259,17 @@ std::pair<int, bool> DataSet::placeName(const QString &name)
     size_t high = m_rows.size();
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        if (less(m_rows[mid][0].toUtf8(), wanted))
+        if (less(keyBytes(mid), wanted))
             low = mid + 1;
         else
             high = mid;
     }
-    if (low < m_rows.size() && m_rows[low][0] == name)
+    if (low < m_rows.size() && m_rows[low][0] == name && kindAt(int(low)) == (m_kindField < 0 ? QString() : kind))
         return {int(low), true};
     Row row(fieldCount());
     row[0] = name;
+    if (m_kindField >= 0)
+        row[m_kindField] = kind;
     m_rows.insert(m_rows.begin() + std::ptrdiff_t(low), std::move(row));
     // What was derived from the row numbers is found again.
     m_rowIndexOf = 0;
@@ -256,16 +277,11 @@ std::pair<int, bool> DataSet::placeName(const QString &name)
     return {int(low), false};
 }
 
-void DataSet::insertKeptName()
-{
-    placeName(m_keptName);
-}
-
-void DataSet::insertName(const QString &name)
+void DataSet::insertName(const QString &name, const QString &kind)
 {
     if (!m_active || name.isEmpty())
         return;
-    const auto [row, present] = placeName(name);
+    const auto [row, present] = placeName(name, kind);
     if (present)
         return;
     if (m_current >= row)
@@ -279,18 +295,18 @@ void DataSet::insertName(const QString &name)
     notify(false);
 }
 
-bool DataSet::removeName(const QString &name)
+bool DataSet::removeName(const QString &name, const QString &kind)
 {
     if (!m_active)
         return false;
-    const int row = rowOf(name);
+    const int row = rowOf(name, kind);
     if (row < 0)
         return false;
+    if (isKept(row))
+        forgetKeptName();
     m_rows.erase(m_rows.begin() + row);
     m_rowIndexOf = 0;
     m_orderOf = 0;
-    if (m_keptName == name)
-        m_keptName.clear();
     // The row after the one that went takes its place; the last when it was the last.
     if (m_current > row || m_current >= int(m_rows.size()))
         --m_current;
@@ -371,7 +387,7 @@ void DataSet::recalculate(const std::vector<int> &rows)
     notify(false);
 }
 
-int DataSet::rowOf(const QString &name) const
+int DataSet::rowOf(const QString &name, const QString &kind) const
 {
     if (!m_active || m_fields.empty())
         return -1;
@@ -379,10 +395,10 @@ int DataSet::rowOf(const QString &name) const
         m_rowIndex.clear();
         m_rowIndex.reserve(int(m_rows.size()));
         for (int r = int(m_rows.size()) - 1; r >= 0; --r)
-            m_rowIndex.insert(m_rows[size_t(r)][0], r);
+            m_rowIndex.insert(keyOf(r), r);
         m_rowIndexOf = m_generation;
     }
-    return m_rowIndex.value(name, -1);
+    return m_rowIndex.value(m_kindField < 0 ? name : name + QChar(0) + kind, -1);
 }
 
 int DataSet::lowerBound(int fieldIndex, const QString &value, Compare compare) const

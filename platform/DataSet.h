@@ -51,10 +51,11 @@ private:
     bool m_calculated;
 };
 
-// A handle to a row. After a re-open it leads back by name (field 0).
+// A handle to a row. After a re-open it leads back by name (field 0) and kind.
 struct BookmarkData
 {
     QString name;
+    QString kind;
     int row = -1;
     quint64 generation = 0;
 };
@@ -101,9 +102,15 @@ public:
     // One move to a row further away (a click, Page Down): one afterScroll event.
     void moveTo(int row);
 
-    // The first row whose field 0 equals name exactly, -1 when none does; looked up through an
-    // index built once per opening.
-    int rowOf(const QString &name) const;
+    // A row is known by its name (field 0) and, in a list whose names may repeat, its kind: the
+    // value of the kind field, -1 for none.
+    void setKindField(int fieldIndex) { m_kindField = fieldIndex; }
+    int kindField() const { return m_kindField; }
+    QString kindAt(int row) const { return m_kindField < 0 ? QString() : valueAt(row, m_kindField); }
+
+    // The first row whose name and kind equal those given exactly, -1 when none does; looked up
+    // through an index built once per opening.
+    int rowOf(const QString &name, const QString &kind = {}) const;
     // The first row whose field is not less than value by compare (rows when there is none):
     // found by halving when the rows stand in that order, which is checked once per opening,
     // else by walking them from the top.
@@ -121,13 +128,17 @@ public:
     // After a change the program made, the current name stays in the list across re-reads,
     // with empty values when the server no longer lists it, until the list moves off it.
     void keepCurrentName();
-    void forgetKeptName() { m_keptName.clear(); }
+    void forgetKeptName()
+    {
+        m_keptName.clear();
+        m_keptKind.clear();
+    }
     QString keptName() const { return m_keptName; }
     // A name the server now lists, put where it would stand (its calculated fields calculated),
     // and a name it no longer lists, taken out; the current row stays on its name, or, when
     // that is the one taken out, goes to the next (the last when none follows). No scroll event.
-    void insertName(const QString &name);
-    bool removeName(const QString &name);
+    void insertName(const QString &name, const QString &kind = {});
+    bool removeName(const QString &name, const QString &kind = {});
 
     void disableControls();
     void enableControls();
@@ -157,8 +168,9 @@ private:
     void calculateRow(int row, const std::vector<int> &calculated);
     std::vector<int> calculatedFields() const;
     void notify(bool rowOnly);
-    void insertKeptName();
-    std::pair<int, bool> placeName(const QString &name);
+    std::pair<int, bool> placeName(const QString &name, const QString &kind);
+    QString keyOf(int row) const;
+    bool isKept(int row) const;
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Row> m_rows;
@@ -169,7 +181,9 @@ private:
     int m_calcRow = -1; // the row being calculated, current while onCalcFields runs
     int m_disableCount = 0;
     quint64 m_generation = 0;
+    int m_kindField = -1;
     QString m_keptName;
+    QString m_keptKind;
     mutable QHash<QString, int> m_rowIndex;
     mutable quint64 m_rowIndexOf = 0;
     // Whether the rows stand in order of m_orderField by m_orderCompare, for this opening.

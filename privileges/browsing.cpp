@@ -39,9 +39,11 @@ void TKelvaronForm::ByRadioClick()
 
     QString userName;
     QString relationName;
+    QString relationKind;
     if (UserSet && UserSet->active()) {
         userName = UserSet->field(0)->asString();
         relationName = RelationSet->field(0)->asString();
+        relationKind = RelationSet->kindAt(RelationSet->recNo());
     }
 
     const bool byUser = ByUserRadio->isChecked();
@@ -72,6 +74,8 @@ void TKelvaronForm::ByRadioClick()
         installText(PrivQuery, catalogue::privilegesOnRelationSql());
         bindNameField(PrivQuery, "U", "RDB$USER");
     }
+    UserSet->setKindField(-1);
+    RelationSet->setKindField((RelationSet == MasterQuery ? MasterQueryKind : DetailQueryKind)->index());
     UserSet->prepare();
     RelationSet->prepare();
     PrivQuery->prepare();
@@ -83,12 +87,51 @@ void TKelvaronForm::ByRadioClick()
     {
         EventsSuppressed suppress(this);
         MasterQuery->open();
-        if (!userName.isEmpty())
-            LocateName(MasterQuery, 0, byUser ? userName : relationName, false);
+        if (!userName.isEmpty()) {
+            if (byUser)
+                LocateName(MasterQuery, 0, userName, false);
+            else
+                locateObject(MasterQuery, relationName, relationKind);
+        }
     }
     openDetail();
-    if (!userName.isEmpty())
-        LocateName(DetailQuery, 0, byUser ? relationName : userName, false);
+    if (!userName.isEmpty()) {
+        if (byUser)
+            locateObject(DetailQuery, relationName, relationKind);
+        else
+            LocateName(DetailQuery, 0, userName, false);
+    }
+}
+
+// The row of the name and kind, or, when the list does not hold it, the first row not less
+// than the name (past the same name's lesser kinds).
+void TKelvaronForm::locateObject(DataSet *list, const QString &name, const QString &kind)
+{
+    const int row = list->rowOf(name, kind);
+    if (row < 0) {
+        LocateName(list, 0, name, false);
+        while (list->recNo() >= 0 && list->field(0)->asString() == name && list->kindAt(list->recNo()) < kind
+               && !list->eof()) {
+            const int before = list->recNo();
+            list->next();
+            if (list->recNo() == before)
+                break;
+        }
+        return;
+    }
+    DisabledControls disabled(list);
+    if (row != list->recNo())
+        list->moveTo(row);
+}
+
+// The privilege rows of the master's current name: of a relation, those of its own kind.
+static void setPrivilegeParams(Query *privileges, const DataSet *master, bool relations)
+{
+    privileges->setParam(0, master->field(0)->asString());
+    if (relations) {
+        const QString kind = master->kindAt(master->recNo());
+        privileges->setParam(1, QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(kind)))));
+    }
 }
 
 // The privilege rows of the master's current name, and the detail opened on them.
@@ -97,7 +140,7 @@ void TKelvaronForm::openDetail()
     DetailQuery->close();
     PrivQuery->close();
     if (MasterQuery->recordCount() > 0) {
-        PrivQuery->setParam(0, MasterQueryName->asString());
+        setPrivilegeParams(PrivQuery, MasterQuery, MasterQuery == RelationSet);
         PrivQuery->open();
         DetailQuery->open();
     }
@@ -128,7 +171,7 @@ void TKelvaronForm::RereadFlags()
         = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
     const QHash<QString, unsigned> before = privilegeCodes();
     PrivQuery->close();
-    PrivQuery->setParam(0, MasterQueryName->asString());
+    setPrivilegeParams(PrivQuery, MasterQuery, MasterQuery == RelationSet);
     PrivQuery->open();
     // Then only the rows whose flags differ are calculated again, and none when none does;
     // else every row.
@@ -137,11 +180,11 @@ void TKelvaronForm::RereadFlags()
     if (shown) {
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (after.value(it.key()) != it.value())
-                rows.push_back(DetailQuery->rowOf(it.key()));
+                rows.push_back(detailRowOf(it.key()));
         }
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (!before.contains(it.key()))
-                rows.push_back(DetailQuery->rowOf(it.key()));
+                rows.push_back(detailRowOf(it.key()));
         }
     } else {
         for (int r = 0; r < DetailQuery->recordCount(); ++r)
@@ -161,15 +204,43 @@ void TKelvaronForm::DetailQueryAfterScroll()
 
 void TKelvaronForm::CheckProcedure()
 {
-    // The procedures are read again with every reading of the relation list, so that a
-    // procedure the list shows is known as one however recently it was made.
-    if (RelationSet != m_proceduresReadFor || RelationSet->generation() != m_proceduresReadAt) {
-        Procedures->close();
-        Procedures->open();
-        m_proceduresReadFor = RelationSet;
-        m_proceduresReadAt = RelationSet->generation();
-    }
-    IsProcedure = Procedures->findKey(RelationSet->field(0)->asString());
+    // Each row of the relation list says what it is.
+    RelationKind = catalogue::kindIn(RelationSet->kindAt(RelationSet->recNo()));
+    IsProcedure = RelationKind == QChar(catalogue::kind::Procedure);
+}
+
+plans::ObjectKind TKelvaronForm::relationObject() const
+{
+    return plans::ObjectKind(catalogue::objectTypeOf(RelationKind));
+}
+
+catalogue::ObjectType TKelvaronForm::detailRowType(int row) const
+{
+    if (DetailQuery == RelationSet)
+        return catalogue::objectTypeOf(catalogue::kindIn(DetailQuery->kindAt(row)));
+    // The master's row, which the flags follow before CheckProcedure has caught up with it.
+    return catalogue::objectTypeOf(catalogue::kindIn(MasterQuery->kindAt(MasterQuery->recNo())));
+}
+
+QString TKelvaronForm::flagKey(const QString &name, catalogue::ObjectType type) const
+{
+    if (DetailQuery != RelationSet)
+        return name;
+    return name + QChar(0) + QString::number(int(type));
+}
+
+int TKelvaronForm::detailRowOf(const QString &key) const
+{
+    if (DetailQuery != RelationSet)
+        return DetailQuery->rowOf(key);
+    const int split = key.indexOf(QChar(0));
+    const QString name = key.left(split);
+    const auto type = catalogue::ObjectType(key.mid(split + 1).toInt());
+    const int row = DetailQuery->rowOf(name, catalogue::kindOf(type));
+    // A relation is listed as a table or as a view.
+    if (row < 0 && type == catalogue::ObjectType::Relation)
+        return DetailQuery->rowOf(name, QChar(catalogue::kind::View));
+    return row;
 }
 
 platform::Field *TKelvaronForm::flagField(catalogue::Flag flag) const
@@ -215,9 +286,11 @@ const QHash<QString, unsigned> &TKelvaronForm::privilegeCodes()
     } else if (m_privilegeCodesOf != PrivQuery->generation()) {
         m_privilegeCodes.clear();
         const int rows = PrivQuery->recordCount();
-        for (int r = 0; r < rows; ++r)
-            m_privilegeCodes[PrivQuery->valueAt(r, PrivQueryName->index())]
+        for (int r = 0; r < rows; ++r) {
+            const auto type = catalogue::ObjectType(PrivQuery->valueAt(r, PrivQueryObjectType->index()).toInt());
+            m_privilegeCodes[flagKey(PrivQuery->valueAt(r, PrivQueryName->index()), type)]
                 |= catalogue::flagBit(PrivQuery->valueAt(r, PrivQueryPrivilege->index()));
+        }
         m_privilegeCodesOf = PrivQuery->generation();
     }
     return m_privilegeCodes;
@@ -231,10 +304,14 @@ void TKelvaronForm::DetailQueryCalcFields()
         return;
     // Calculated while the detail opens, or again by RereadFlags, which notes it itself.
     m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
-    const unsigned held = privilegeCodes().value(DetailQueryName->asString());
+    const catalogue::ObjectType type = DetailQuery == RelationSet
+                                           ? catalogue::objectTypeOf(catalogue::kindIn(DetailQueryKind->asString()))
+                                           : detailRowType(-1);
+    const unsigned held = privilegeCodes().value(flagKey(DetailQueryName->asString(), type));
     for (int i = 0; i < catalogue::flagCount; ++i) {
+        const auto flag = catalogue::Flag(i + 1);
         if (held & (1u << i))
-            flagField(catalogue::Flag(i + 1))->setAsString(QString(catalogue::privileges[i].code));
+            flagField(flag)->setAsString(QString(catalogue::codeOf(flag, type)));
     }
 }
 

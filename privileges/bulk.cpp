@@ -1,6 +1,7 @@
 // Bulk operations: copies to existing users and relations, new users, rename and remove.
 
 #include "forms/CopyPriv.h"
+#include "forms/Pictures.h"
 #include "forms/PrivEdit.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
@@ -22,17 +23,37 @@ namespace {
 
 // The entries of the copy dialog the user chose, in list order. Read from the selection
 // itself: asking each of thousands of entries whether it is selected costs a search apiece.
-QStringList chosenTargets()
+std::vector<QListWidgetItem *> chosenItems()
 {
     std::vector<int> rows;
     for (const QModelIndex &index : CopyForm->CopyList->selectionModel()->selectedIndexes())
         rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QStringList targets;
+    std::vector<QListWidgetItem *> items;
     for (int row : rows)
-        targets << CopyForm->CopyList->item(row)->text();
+        items.push_back(CopyForm->CopyList->item(row));
+    return items;
+}
+
+QStringList chosenTargets()
+{
+    QStringList targets;
+    for (const QListWidgetItem *item : chosenItems())
+        targets << item->text();
     return targets;
+}
+
+// An object offered in the copy dialog: its name, with its kind as a tile, in words for
+// assistive technology, and kept for the command.
+constexpr int kindRole = Qt::UserRole;
+
+void addObjectCandidate(const QString &name, QChar kind)
+{
+    auto *item = new QListWidgetItem(pictures::kindIcon(kind), name);
+    item->setData(kindRole, QString(kind));
+    item->setData(Qt::AccessibleTextRole, name + QStringLiteral(", ") + catalogue::kindText(kind));
+    CopyForm->CopyList->addItem(item);
 }
 
 bool showCopyForm(const QString &label)
@@ -154,6 +175,7 @@ void TKelvaronForm::UserCopyItemClick()
         const QString source = UserSet->field(0)->asString();
         candidateScan(UserSet, source);
         const QString relation = RelationSet->field(0)->asString();
+        const plans::ObjectKind object = relationObject();
         const bool chosen = showCopyForm(QStringLiteral("Copy the privileges of ") + source + QStringLiteral(" for ")
                                          + relation + QStringLiteral(" to users:"));
         closingSteps();
@@ -161,58 +183,68 @@ void TKelvaronForm::UserCopyItemClick()
             return;
         const QStringList targets = chosenTargets();
         runAndRefresh(copyRun(UserCopyItem->text(), relation), [&] {
-            return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, IsProcedure,
-                                      login());
+            return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, object, login());
         });
     });
+}
+
+// A table's or view's rights copy to the other tables and views of the list; those of any other
+// kind to every object of the database that takes the same rights, also those nobody holds a
+// right on: a function's to procedures, functions and packages, a sequence's to sequences and
+// exceptions.
+void TKelvaronForm::relationCandidates(const QString &source)
+{
+    EventsSuppressed suppress(this);
+    const QChar sourceKind = RelationKind;
+    if (relationObject() != plans::ObjectKind::Relation) {
+        for (const auto &[name, kind] : serverRows().objectsTakingRightsOf(relationObject())) {
+            if (name != source || kind != sourceKind)
+                addObjectCandidate(name, kind);
+        }
+        return;
+    }
+    platform::Bookmark bookmark = RelationSet->getBookmark();
+    disableList(RelationSet);
+    RelationSet->first();
+    while (!RelationSet->eof()) {
+        const QString name = RelationSet->field(0)->asString();
+        const QChar kind = catalogue::kindIn(RelationSet->kindAt(RelationSet->recNo()));
+        if (catalogue::objectTypeOf(kind) == catalogue::ObjectType::Relation && (name != source || kind != sourceKind))
+            addObjectCandidate(name, kind);
+        RelationSet->next();
+    }
+    RelationSet->gotoBookmark(bookmark);
+    DataSet::freeBookmark(bookmark);
 }
 
 void TKelvaronForm::TableCopyItemClick()
 {
     runRestoring([this] {
         CopyForm->CopyList->clear();
-        QString source;
-        {
-            EventsSuppressed suppress(this);
-            source = RelationSet->field(0)->asString();
-            if (IsProcedure) {
-                // Every stored procedure of the database, also those nobody holds a right on.
-                Procedures->first();
-                while (!Procedures->eof()) {
-                    const QString name = ProceduresName->asString();
-                    if (name != source)
-                        CopyForm->CopyList->addItem(name);
-                    Procedures->next();
-                }
-            } else {
-                platform::Bookmark bookmark = RelationSet->getBookmark();
-                disableList(RelationSet);
-                RelationSet->first();
-                while (!RelationSet->eof()) {
-                    const QString name = RelationSet->field(0)->asString();
-                    if (name != source && !Procedures->findKey(name))
-                        CopyForm->CopyList->addItem(name);
-                    RelationSet->next();
-                }
-                RelationSet->gotoBookmark(bookmark);
-                DataSet::freeBookmark(bookmark);
-            }
-        }
+        const QString source = RelationSet->field(0)->asString();
+        const plans::ObjectKind object = relationObject();
+        relationCandidates(source);
         const QString user = UserSet->field(0)->asString();
         const bool chosen = showCopyForm(QStringLiteral("Copy the privileges of ") + user + QStringLiteral(" for ")
                                          + source + QStringLiteral(" to relations:"));
         closingSteps();
         if (!chosen)
             return;
-        const QStringList targetNames = chosenTargets();
+        std::vector<plans::TargetRelation> chosenObjects;
+        QStringList names{source};
+        for (const QListWidgetItem *item : chosenItems()) {
+            const QChar kind = catalogue::kindIn(item->data(kindRole).toString());
+            chosenObjects.push_back({item->text(), {}, plans::ObjectKind(catalogue::objectTypeOf(kind))});
+            names << item->text();
+        }
         runAndRefresh(copyRun(TableCopyItem->text(), source), [&] {
-            const plans::Rows rows = serverRows().onRelations(QStringList{source} + targetNames);
+            const plans::Rows rows = serverRows().onRelations(names);
             // The targets' columns matter only to an UPDATE limited to columns.
-            const bool limited = plans::updateLimitedToColumns(rows, user, source, IsProcedure);
-            std::vector<plans::TargetRelation> targets;
-            for (const QString &target : targetNames)
-                targets.push_back({target, limited ? serverRows().columnsOf(target) : QStringList()});
-            return plans::copyToRelations(rows, user, source, targets, IsProcedure, login());
+            const bool limited = plans::updateLimitedToColumns(rows, user, source, object);
+            std::vector<plans::TargetRelation> targets = chosenObjects;
+            for (plans::TargetRelation &target : targets)
+                target.columns = limited ? serverRows().columnsOf(target.name) : QStringList();
+            return plans::copyToRelations(rows, user, source, targets, object, login());
         });
     });
 }
@@ -250,11 +282,12 @@ void TKelvaronForm::AddNewItemClick()
     const QString name = stored;
     runRestoring([this, name] {
         const QString relation = RelationSet->field(0)->asString();
+        const plans::ObjectKind object = relationObject();
         CommandRun run(AddNewItem->text(), name);
         run.loneGrantReadOnly = true;
         plans::Plan sent;
-        const PlanOutcome outcome = runPlan(
-            run, [&] { return plans::addNewUser(name, name, relation, IsProcedure, login()); }, &sent);
+        const PlanOutcome outcome
+            = runPlan(run, [&] { return plans::addNewUser(name, name, relation, object, login()); }, &sent);
         if (outcome == PlanOutcome::Declined)
             return;
         // The list stands on the new name; on the last row when the server does not list it.
@@ -284,13 +317,14 @@ void TKelvaronForm::CopyNewItemClick()
     runRestoring([this, name, stored] {
         const QString source = UserSet->field(0)->asString();
         const QString relation = RelationSet->field(0)->asString();
+        const plans::ObjectKind object = relationObject();
         const CommandRun run(CopyNewItem->text(), stored);
         plans::Plan sent;
         if (runPlan(
                 run,
                 [&] {
                     return plans::copyToNewUser(serverRows().onRelation(relation), source, name, stored, relation,
-                                                login());
+                                                object, login());
                 },
                 &sent)
             != PlanOutcome::Declined)
@@ -312,7 +346,8 @@ void TKelvaronForm::CopyNewAllItemClick()
         if (runPlan(
                 run,
                 [&] {
-                    return plans::copyToNewUser(serverRows().onRelationsOf(source), source, name, stored, {}, login());
+                    return plans::copyToNewUser(serverRows().onRelationsOf(source), source, name, stored, {},
+                                                plans::ObjectKind::Relation, login());
                 },
                 &sent)
             != PlanOutcome::Declined)

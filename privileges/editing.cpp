@@ -284,20 +284,46 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
     if (!connectedToLists())
         return;
     EventsSuppressed suppress(this);
-    auto apply = [&](DataSet *list, const QStringList &held, const QStringList &toCheck, bool users) {
-        const QString current = list->field(0)->asString();
-        for (const QString &name : held)
-            list->insertName(name);
-        for (const QString &name : toCheck) {
-            const bool listed = users ? serverRows().holdsAnything(name) : serverRows().listsRelation(name);
-            if (listed)
-                list->insertName(name);
-            else if (name != current || (users && name == removedUser))
-                list->removeName(name);
+    const QString currentUser = UserSet->field(0)->asString();
+    for (const QString &name : plan.usersHeld)
+        UserSet->insertName(name);
+    for (const QString &name : plan.usersToCheck) {
+        if (serverRows().holdsAnything(name))
+            UserSet->insertName(name);
+        else if (name != currentUser || name == removedUser)
+            UserSet->removeName(name);
+    }
+    // A relation is listed as a table or a view, which only the server can tell of one the
+    // list does not hold yet.
+    const QString currentRelation = RelationSet->field(0)->asString();
+    const QString currentKind = RelationSet->kindAt(RelationSet->recNo());
+    auto listedAs = [&](const plans::ObjectName &object) -> QString {
+        const auto type = catalogue::ObjectType(object.kind);
+        if (type != catalogue::ObjectType::Relation)
+            return catalogue::kindOf(type);
+        for (const QChar kind : {QChar(catalogue::kind::Table), QChar(catalogue::kind::View)}) {
+            if (RelationSet->rowOf(object.name, kind) >= 0)
+                return kind;
         }
+        return {};
     };
-    apply(UserSet, plan.usersHeld, plan.usersToCheck, true);
-    apply(RelationSet, plan.relationsHeld, plan.relationsToCheck, false);
+    for (const plans::ObjectName &object : plan.relationsHeld) {
+        QString kind = listedAs(object);
+        if (kind.isEmpty())
+            kind = serverRows().listedKind(object.name, object.kind);
+        if (!kind.isEmpty())
+            RelationSet->insertName(object.name, kind);
+    }
+    for (const plans::ObjectName &object : plan.relationsToCheck) {
+        const QString kind = serverRows().listedKind(object.name, object.kind);
+        if (!kind.isEmpty()) {
+            RelationSet->insertName(object.name, kind);
+            continue;
+        }
+        const QString was = listedAs(object);
+        if (!was.isEmpty() && (object.name != currentRelation || was != currentKind))
+            RelationSet->removeName(object.name, was);
+    }
 }
 
 bool TKelvaronForm::connectedToLists() const
@@ -305,11 +331,12 @@ bool TKelvaronForm::connectedToLists() const
     return Database->connected() && UserSet && RelationSet;
 }
 
-// UPDATE and the other table privileges apply to tables and views, EXECUTE to procedures.
+// UPDATE and the other table privileges apply to tables and views, the fifth flag (EXECUTE or
+// USAGE) to every other kind.
 bool TKelvaronForm::columnApplies(int column) const
 {
     return column >= 1 && column <= catalogue::flagCount
-           && catalogue::flagApplies(catalogue::Flag(column), IsProcedure);
+           && catalogue::flagApplies(catalogue::Flag(column), catalogue::ObjectType(relationObject()));
 }
 
 // What the user asked for is what the cell showed: a letter asks for the privilege to go, an
@@ -318,7 +345,8 @@ void TKelvaronForm::toggleCell(int column)
 {
     const QString relation = RelationSet->field(0)->asString();
     const QString user = UserSet->field(0)->asString();
-    const QChar code = catalogue::privilegeOf(catalogue::Flag(column)).code;
+    const plans::ObjectKind object = relationObject();
+    const QChar code = catalogue::codeOf(catalogue::Flag(column), catalogue::ObjectType(object));
     const bool shown = !flagField(catalogue::Flag(column))->asString().isEmpty();
     const QString keyword = plans::keyword(code);
     CommandRun run((shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword, relation);
@@ -327,12 +355,12 @@ void TKelvaronForm::toggleCell(int column)
     const PlanOutcome outcome = runPlan(
         run,
         [&] {
-            return plans::toggle(serverRows().onRelation(relation), user, relation, IsProcedure, code, !shown, login());
+            return plans::toggle(serverRows().onRelation(relation), user, relation, object, code, !shown, login());
         },
         &sent);
     if (outcome == PlanOutcome::Declined)
         return;
-    if (shown && serverRows().holdsWithoutGrantor(user, relation, IsProcedure, code))
+    if (shown && serverRows().holdsWithoutGrantor(user, relation, object, code))
         platform::ui().messageBox(QStringLiteral("Kelvaron"),
                                   keyword + QStringLiteral(" on ") + relation
                                       + QStringLiteral(" has no recorded grantor and cannot be revoked."),
@@ -363,7 +391,8 @@ void TKelvaronForm::PrivilegeMenuPopup()
     if (column < 1 || column > catalogue::flagCount)
         platform::abortSilently();
     const platform::Field *flag = flagField(catalogue::Flag(column));
-    PrivilegeItem->setText(flag->displayLabel);
+    PrivilegeItem->setText(
+        catalogue::keyword(catalogue::codeOf(catalogue::Flag(column), catalogue::ObjectType(relationObject()))));
     PrivilegeItem->setChecked(!flag->asString().isEmpty());
     PrivilegeItem->setEnabled(columnApplies(column));
 }
@@ -433,7 +462,8 @@ void TKelvaronForm::GrantAllItemClick()
         const QString user = UserSet->field(0)->asString();
         CommandRun run(GrantAllItem->text(), relation);
         run.loneGrantReadOnly = true;
-        runAndRefresh(run, [&] { return plans::grantAll(user, relation, IsProcedure, login()); });
+        const plans::ObjectKind object = relationObject();
+        runAndRefresh(run, [&] { return plans::grantAll(user, relation, object, login()); });
     });
 }
 
@@ -442,8 +472,9 @@ void TKelvaronForm::RevokeAllItemClick()
     runCommand([this] {
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
+        const plans::ObjectKind object = relationObject();
         runAndRefresh({RevokeAllItem->text(), relation}, [&] {
-            return plans::revokeAll(serverRows().onRelation(relation), user, relation, IsProcedure, login());
+            return plans::revokeAll(serverRows().onRelation(relation), user, relation, object, login());
         });
     });
 }

@@ -15,9 +15,83 @@ const Privilege &privilegeOf(Flag flag)
     return privileges[int(flag) - 1];
 }
 
-bool flagApplies(Flag flag, bool procedure)
+bool flagApplies(Flag flag, ObjectType type)
 {
-    return (flag == Flag::Execute) == procedure;
+    return (flag == Flag::Execute) == (type != ObjectType::Relation);
+}
+
+QChar codeOf(Flag flag, ObjectType type)
+{
+    if (flag == Flag::Execute && (type == ObjectType::Sequence || type == ObjectType::Exception))
+        return QChar(code::Usage);
+    return privilegeOf(flag).code;
+}
+
+QString kinds()
+{
+    static const QString all = QString(QChar(kind::Table)) + QChar(kind::View) + QChar(kind::Procedure)
+                               + QChar(kind::Function) + QChar(kind::Package) + QChar(kind::Sequence)
+                               + QChar(kind::Exception);
+    return all;
+}
+
+ObjectType objectTypeOf(QChar k)
+{
+    switch (k.unicode()) {
+    case kind::Procedure:
+        return ObjectType::Procedure;
+    case kind::Function:
+        return ObjectType::Function;
+    case kind::Package:
+        return ObjectType::Package;
+    case kind::Sequence:
+        return ObjectType::Sequence;
+    case kind::Exception:
+        return ObjectType::Exception;
+    default:
+        return ObjectType::Relation;
+    }
+}
+
+QChar kindOf(ObjectType type)
+{
+    switch (type) {
+    case ObjectType::Procedure:
+        return QChar(kind::Procedure);
+    case ObjectType::Function:
+        return QChar(kind::Function);
+    case ObjectType::Package:
+        return QChar(kind::Package);
+    case ObjectType::Sequence:
+        return QChar(kind::Sequence);
+    case ObjectType::Exception:
+        return QChar(kind::Exception);
+    case ObjectType::Relation:
+        break;
+    }
+    return QChar(kind::Table);
+}
+
+QString kindText(QChar k)
+{
+    switch (k.unicode()) {
+    case kind::Table:
+        return QStringLiteral("table");
+    case kind::View:
+        return QStringLiteral("view");
+    case kind::Procedure:
+        return QStringLiteral("procedure");
+    case kind::Function:
+        return QStringLiteral("function");
+    case kind::Package:
+        return QStringLiteral("package");
+    case kind::Sequence:
+        return QStringLiteral("sequence");
+    case kind::Exception:
+        return QStringLiteral("exception");
+    default:
+        return {};
+    }
 }
 
 namespace {
@@ -45,11 +119,20 @@ QString codeOrder()
     return order;
 }
 
-QString copiedCodes(bool procedure)
+QString copiedCodes(ObjectType type)
 {
     static const QString table = codes({code::Select, code::Update, code::Insert, code::Delete});
     static const QString executable = codes({code::Execute});
-    return procedure ? executable : table;
+    static const QString usage = codes({code::Usage});
+    switch (type) {
+    case ObjectType::Relation:
+        return table;
+    case ObjectType::Sequence:
+    case ObjectType::Exception:
+        return usage;
+    default:
+        return executable;
+    }
 }
 
 QString keyword(QChar c)
@@ -85,13 +168,6 @@ QString grantees()
 
 } // namespace
 
-QString objectCondition()
-{
-    return QStringLiteral("P.RDB$OBJECT_TYPE IN (%1, %2)")
-        .arg(int(ObjectType::Relation))
-        .arg(int(ObjectType::Procedure));
-}
-
 QString everyObjectType()
 {
     QStringList types;
@@ -119,7 +195,7 @@ QString everyObjectCondition()
 
 QString catalogueCondition()
 {
-    return objectCondition() + QStringLiteral(" AND ") + grantees();
+    return everyObjectCondition() + QStringLiteral(" AND ") + grantees();
 }
 
 // The flag decides. The engine names its own relations RDB$..., MON$... and SEC$..., so a row
@@ -134,55 +210,128 @@ QString notSystemRelation()
         .arg(int(ObjectType::Relation));
 }
 
-// The user list has no index to go by: every privilege row is read once.
+// The user list has no index to go by: every privilege row is read once. A user is one name of
+// any kind: its KIND is empty.
 QStringList userListSql()
 {
-    return {QStringLiteral("SELECT DISTINCT P.RDB$USER"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+    return {QStringLiteral("SELECT DISTINCT P.RDB$USER, '' AS KIND"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE ") + catalogueCondition(), QStringLiteral("AND ") + notSystemRelation(),
             QStringLiteral("ORDER BY P.RDB$USER")};
 }
 
-// The same names, in the same order, as the distinct relation names of the privilege rows,
-// but found from the relations and procedures through the index on the privilege rows'
-// relation name, which costs a tenth as much on a large catalogue. A relation and a packaged
-// procedure may share a name: the UNION gives it once.
+namespace {
+
+// Where each kind of object is kept, as one block of a list's text. The objects are named R.
+struct Source
+{
+    const char *table;
+    const char *name;
+    const char *kind; // an expression over the object's row
+    ObjectType type;
+    const char *condition; // none of the server's own, no packaged procedure or function
+};
+
+const Source sources[] = {
+    {"RDB$RELATIONS", "RDB$RELATION_NAME", "IIF(R.RDB$VIEW_BLR IS NULL, 'T', 'V')", ObjectType::Relation,
+     "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+    {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "'P'", ObjectType::Procedure,
+     "R.RDB$PACKAGE_NAME IS NULL AND R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+    {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "'F'", ObjectType::Function,
+     "R.RDB$PACKAGE_NAME IS NULL AND R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+    {"RDB$PACKAGES", "RDB$PACKAGE_NAME", "'K'", ObjectType::Package, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+    {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "'S'", ObjectType::Sequence, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+    {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "'E'", ObjectType::Exception, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+};
+
+const Source &sourceOf(ObjectType type)
+{
+    for (const Source &source : sources) {
+        if (source.type == type)
+            return source;
+    }
+    return sources[0];
+}
+
+// The objects of one kind, each with its kind, that a user or role holds a right on (when
+// held); more, when given, is a further condition on R.
+QStringList block(const Source &source, bool held, const QString &more = {})
+{
+    QStringList lines{QStringLiteral("SELECT R.%1 AS RDB$RELATION_NAME, %2 AS KIND")
+                          .arg(QLatin1String(source.name), QLatin1String(source.kind)),
+                      QStringLiteral("FROM %1 R").arg(QLatin1String(source.table)),
+                      QStringLiteral("WHERE %1").arg(QLatin1String(source.condition))};
+    if (!more.isEmpty())
+        lines << QStringLiteral("AND ") + more.arg(QLatin1String(source.name));
+    if (held) {
+        lines << QStringLiteral("AND EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P")
+              << QStringLiteral("WHERE P.RDB$RELATION_NAME = R.%1 AND P.RDB$OBJECT_TYPE = %2 AND %3)")
+                     .arg(QLatin1String(source.name))
+                     .arg(int(source.type))
+                     .arg(grantees());
+    }
+    return lines;
+}
+
+} // namespace
+
+// The same names, in the same order, as the distinct object names of the privilege rows, but
+// found from each kind's own table through the index on the privilege rows' relation name,
+// which costs a tenth as much on a large catalogue. Each row says its kind: a table, a
+// sequence, an exception, a function and a package may share a name, and are each their own
+// row. Packaged procedures and functions hold no rows of their own.
 QStringList relationListSql()
 {
-    return {QStringLiteral("SELECT R.RDB$RELATION_NAME"),
-            QStringLiteral("FROM RDB$RELATIONS R"),
-            QStringLiteral("WHERE R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"),
-            QStringLiteral("AND EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$OBJECT_TYPE = %1 AND %2)")
-                .arg(int(ObjectType::Relation))
-                .arg(grantees()),
-            QStringLiteral("UNION"),
-            QStringLiteral("SELECT R.RDB$PROCEDURE_NAME"),
-            QStringLiteral("FROM RDB$PROCEDURES R"),
-            QStringLiteral("WHERE EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$RELATION_NAME = R.RDB$PROCEDURE_NAME AND P.RDB$OBJECT_TYPE = %1 AND %2)")
-                .arg(int(ObjectType::Procedure))
-                .arg(grantees()),
-            QStringLiteral("ORDER BY 1")};
+    QStringList lines;
+    for (const Source &source : sources) {
+        if (!lines.isEmpty())
+            lines << QStringLiteral("UNION ALL");
+        lines << block(source, true);
+    }
+    lines << QStringLiteral("ORDER BY 1, 2");
+    return lines;
+}
+
+QString listedKindSql(ObjectType type)
+{
+    return block(sourceOf(type), true, QStringLiteral("R.%1 = ?")).join(QLatin1Char(' '));
+}
+
+QString objectsTakingRightsOfSql(ObjectType type)
+{
+    QStringList lines;
+    for (const Source &source : sources) {
+        if (source.type == ObjectType::Relation || copiedCodes(source.type) != copiedCodes(type))
+            continue;
+        if (!lines.isEmpty())
+            lines << QStringLiteral("UNION ALL");
+        lines << block(source, false);
+    }
+    lines << QStringLiteral("ORDER BY 1, 2");
+    return lines.join(QLatin1Char(' '));
 }
 
 QStringList privilegesOfUserSql()
 {
-    return {QStringLiteral("SELECT P.RDB$RELATION_NAME, P.RDB$PRIVILEGE"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+    return {QStringLiteral("SELECT P.RDB$RELATION_NAME, P.RDB$PRIVILEGE, P.RDB$OBJECT_TYPE"),
+            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE P.RDB$USER = :User"), QStringLiteral("AND ") + catalogueCondition(),
             QStringLiteral("AND ") + notSystemRelation()};
 }
 
 QStringList privilegesOnRelationSql()
 {
-    return {QStringLiteral("SELECT P.RDB$USER, P.RDB$PRIVILEGE"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$RELATION_NAME = :Table"), QStringLiteral("AND ") + catalogueCondition(),
-            QStringLiteral("AND ") + notSystemRelation()};
+    return {QStringLiteral("SELECT P.RDB$USER, P.RDB$PRIVILEGE, P.RDB$OBJECT_TYPE"),
+            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$RELATION_NAME = :Table AND P.RDB$OBJECT_TYPE = :Kind"),
+            QStringLiteral("AND ") + grantees(), QStringLiteral("AND ") + notSystemRelation()};
 }
 
 unsigned flagBit(const QString &code)
 {
     if (code.isEmpty())
         return 0;
+    if (code.front() == QChar(code::Usage))
+        return 1u << (int(Flag::Execute) - 1);
     for (int i = 0; i < flagCount; ++i) {
         if (code.front() == privileges[i].code)
             return 1u << i;

@@ -11,15 +11,13 @@ enum class ObjectType { Relation = 0, Procedure = 5, Exception = 7, Sequence = 1
 // RDB$USER_PRIVILEGES.RDB$USER_TYPE: what kind of grantee holds it.
 enum class GranteeType { User = 8, Role = 13 };
 
-// The lists hold relations and stored procedures only (not character sets, collations,
-// domains or generators), and users and roles only (not the procedures, triggers and views
-// that hold rights: a statement naming one of those without its kind would reach a user).
-// The privilege rows are named P in every text.
+// The lists hold the objects a right is granted on by name: tables and views, stand-alone
+// procedures and functions, packages, sequences and exceptions, none of the server's own (not
+// character sets, collations or domains); and users and roles only (not the procedures,
+// triggers and views that hold rights: a statement naming one of those without its kind would
+// reach a user). The privilege rows are named P in every text.
 QString catalogueCondition();
-// Relations and stored procedures only, whoever holds the rows.
-QString objectCondition();
-// Every kind of object a command on a user carries: relations, procedures, functions,
-// packages, sequences and exceptions, none of the server's own.
+// Every kind of object the lists show, none of the server's own, whoever holds the rows.
 QString everyObjectCondition();
 // The object types of every kind, as a list for IN (...).
 QString everyObjectType();
@@ -27,11 +25,41 @@ QString everyObjectType();
 // grants rights to PUBLIC and the owner of the database, are in neither list and show no flags.
 QString notSystemRelation();
 
+// What a row of the relation list is, as its KIND column gives it. A table and a view are both
+// relations to the server; the other kinds are each their own object type.
+namespace kind {
+inline constexpr char16_t Table = u'T';
+inline constexpr char16_t View = u'V';
+inline constexpr char16_t Procedure = u'P';
+inline constexpr char16_t Function = u'F';
+inline constexpr char16_t Package = u'K';
+inline constexpr char16_t Sequence = u'S';
+inline constexpr char16_t Exception = u'E';
+} // namespace kind
+// The kind a KIND value holds; null for none.
+inline QChar kindIn(const QString &value)
+{
+    return value.isEmpty() ? QChar() : value.front();
+}
+// The list kinds, in the order the legend gives them.
+QString kinds();
+ObjectType objectTypeOf(QChar kind);
+// The list kind of an object type: a relation answers Table, whether it is a view or not.
+QChar kindOf(ObjectType type);
+// "table", "view", "procedure", "function", "package", "sequence", "exception".
+QString kindText(QChar kind);
+
 // The text of each query, as lines.
 QStringList userListSql();
 QStringList relationListSql();
+// The kind the relation list would show one name of an object type as, if it shows it at all
+// (one parameter, the name).
+QString listedKindSql(ObjectType type);
+// Every object, whether anybody holds a right on it or not, that takes the same rights as one
+// of the given type (not tables and views), with its kind, in list order.
+QString objectsTakingRightsOfSql(ObjectType type);
 QStringList privilegesOfUserSql(); // parameter :User
-QStringList privilegesOnRelationSql(); // parameter :Table
+QStringList privilegesOnRelationSql(); // parameters :Table and :Kind (its object type)
 
 // RDB$USER_PRIVILEGES.RDB$PRIVILEGE codes. All is not stored: a step that grants or revokes ALL
 // carries it, and stands for every table privilege.
@@ -49,8 +77,9 @@ inline constexpr char16_t All = u'A';
 QString codesOfAll();
 // The order rows and privileges are listed in.
 QString codeOrder();
-// The codes a copy compares: the table privileges, or EXECUTE on a procedure.
-QString copiedCodes(bool procedure);
+// The codes a copy compares: the table privileges on a relation, EXECUTE on a procedure,
+// function or package, USAGE on a sequence or exception.
+QString copiedCodes(ObjectType type);
 // The statement keyword of a code ("SELECT"); the code itself for any other.
 QString keyword(QChar code);
 
@@ -67,11 +96,15 @@ struct Privilege
 };
 extern const Privilege privileges[flagCount];
 const Privilege &privilegeOf(Flag flag);
-// Whether a flag applies to a relation or a procedure: EXECUTE to procedures, the others to
-// tables and views.
-bool flagApplies(Flag flag, bool procedure);
+// Whether a flag applies to an object: the fifth to every kind but tables and views, the others
+// to tables and views.
+bool flagApplies(Flag flag, ObjectType type);
+// The code a flag stands for on an object: the fifth is EXECUTE on procedures, functions and
+// packages and USAGE on sequences and exceptions.
+QChar codeOf(Flag flag, ObjectType type);
 
-// The flag bit of a privilege code (first character of RDB$PRIVILEGE); 0 for any other.
+// The flag bit of a privilege code (first character of RDB$PRIVILEGE); 0 for any other. USAGE
+// shares the fifth flag with EXECUTE.
 unsigned flagBit(const QString &code);
 
 } // namespace catalogue

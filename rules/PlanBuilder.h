@@ -204,19 +204,18 @@ private:
     void noteTouchedNames()
     {
         QStringList users;
-        QStringList relations;
+        ObjectNames objects;
         QSet<QString> seenUsers;
-        QSet<QString> seenRelations;
+        QSet<ObjectKey> seenObjects;
         auto note = [&](const Row &r) {
-            if (!listedKind(r.object))
-                return;
             if (plain(r.userKind) && !seenUsers.contains(r.user)) {
                 seenUsers.insert(r.user);
                 users << r.user;
             }
-            if (!seenRelations.contains(r.relation)) {
-                seenRelations.insert(r.relation);
-                relations << r.relation;
+            const ObjectKey key = objectKey(r.relation, r.object);
+            if (!seenObjects.contains(key)) {
+                seenObjects.insert(key);
+                objects.push_back({r.relation, r.object});
             }
         };
         for (const Step &step : m_plan.steps)
@@ -225,19 +224,15 @@ private:
             note(r);
         for (const QString &user : users) {
             const bool held = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Rows &rows) {
-                return std::any_of(rows.begin(), rows.end(),
-                                   [&](const Row &r) { return listedKind(r.object) && heldBy(r, user); });
+                return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return heldBy(r, user); });
             });
             (held ? m_plan.usersHeld : m_plan.usersToCheck) << user;
         }
-        for (const QString &relation : relations) {
-            bool held = false;
-            for (ObjectKind object : {ObjectKind::Relation, ObjectKind::Procedure}) {
-                const auto it = m_objects.constFind(objectKey(relation, object));
-                if (it != m_objects.constEnd())
-                    held = held || std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
-            }
-            (held ? m_plan.relationsHeld : m_plan.relationsToCheck) << relation;
+        for (const ObjectName &object : objects) {
+            const auto it = m_objects.constFind(objectKey(object.name, object.kind));
+            const bool held = it != m_objects.constEnd()
+                              && std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
+            (held ? m_plan.relationsHeld : m_plan.relationsToCheck).push_back(object);
         }
     }
 

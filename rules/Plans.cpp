@@ -134,43 +134,39 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
 
 } // namespace
 
-bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure)
+bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, ObjectKind object)
 {
     return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.object == objectOf(procedure)
+        return heldBy(r, user) && r.relation == relation && r.object == object
                && r.code == QChar(catalogue::code::Update) && !r.column.isEmpty();
     });
 }
 
-QString copiedCodes(bool procedure)
-{
-    return catalogue::copiedCodes(procedure);
-}
-
 QString copiedCodes(ObjectKind kind)
 {
-    switch (kind) {
-    case ObjectKind::Relation:
-        return catalogue::copiedCodes(false);
-    case ObjectKind::Procedure:
-    case ObjectKind::Function:
-    case ObjectKind::Package:
-        return catalogue::copiedCodes(true);
-    case ObjectKind::Sequence:
-    case ObjectKind::Exception:
-        break;
-    }
-    return QString(QChar(catalogue::code::Usage));
+    return catalogue::copiedCodes(catalogue::ObjectType(kind));
 }
 
-Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure, QChar code,
+QChar soleCode(ObjectKind kind)
+{
+    if (kind == ObjectKind::Relation)
+        return QChar(catalogue::code::All);
+    return copiedCodes(kind).front();
+}
+
+bool takeSameRights(ObjectKind a, ObjectKind b)
+{
+    return copiedCodes(a) == copiedCodes(b);
+}
+
+Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object, QChar code,
             bool makeHeld, const Login &login)
 {
     Builder b(rowsOnRelation, login);
     const Row wanted
-        = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, objectOf(procedure), code, {});
+        = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, object, code, {});
     auto picks = [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.object == objectOf(procedure) && r.code == code;
+        return heldBy(r, user) && r.relation == relation && r.object == object && r.code == code;
     };
     const bool held = std::any_of(rowsOnRelation.begin(), rowsOnRelation.end(), picks);
     Rows named;
@@ -179,7 +175,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
             if (picks(r))
                 named.push_back(r);
         }
-        b.revokeRows(relation, objectOf(procedure), picks);
+        b.revokeRows(relation, object, picks);
     } else if (!held && makeHeld) {
         b.grant(wanted);
     }
@@ -205,57 +201,56 @@ Plan oneGrant(Row row, const Row &sent, NameKind kind, const Login &login)
 
 } // namespace
 
-Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login)
+Plan grantAll(const QString &user, const QString &relation, ObjectKind object, const Login &login)
 {
-    const Row all = pair(user, GranteeKind::User, relation, objectOf(procedure),
-                         QChar(procedure ? catalogue::code::Execute : catalogue::code::All), {});
+    const Row all = pair(user, GranteeKind::User, relation, object, soleCode(object), {});
     return oneGrant(all, all, NameKind::Catalogue, login);
 }
 
-Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
+Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, ObjectKind object,
                 const Login &login)
 {
-    const Row row = pair(storedName, GranteeKind::User, relation, objectOf(procedure),
-                         QChar(procedure ? catalogue::code::Execute : catalogue::code::Select), {});
+    const Row row = pair(storedName, GranteeKind::User, relation, object,
+                         object == ObjectKind::Relation ? QChar(catalogue::code::Select) : soleCode(object), {});
     Row sent = row;
     sent.user = typedName;
     return oneGrant(row, sent, NameKind::Typed, login);
 }
 
-Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure,
+Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object,
                const Login &login)
 {
     Builder b(rowsOnRelation, login);
     auto picks
-        = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.object == objectOf(procedure); };
+        = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.object == object; };
     Rows named;
     for (const Row &r : rowsOnRelation) {
         if (picks(r))
             named.push_back(r);
     }
-    b.revokeEverything(user, relation, objectOf(procedure));
+    b.revokeEverything(user, relation, object);
     finish(b, rowsOnRelation, named);
     return b.take();
 }
 
 Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets, const QString &relation,
-                 bool procedure, const Login &login)
+                 ObjectKind object, const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    const QString codes = copiedCodes(procedure);
-    const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, objectOf(procedure), codes);
+    const QString codes = copiedCodes(object);
+    const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, object, codes);
     Rows named;
-    mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, objectOf(procedure), codes, {}, &named);
+    mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, object, codes, {}, &named);
     finish(b, rowsOnRelation, named);
     return b.take();
 }
 
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
-                     const std::vector<TargetRelation> &targets, bool procedure, const Login &login)
+                     const std::vector<TargetRelation> &targets, ObjectKind object, const Login &login)
 {
     Builder b(rows, login);
-    const QString codes = copiedCodes(procedure);
-    const Rows sourcePairs = pairsOf(rows, user, source, objectOf(procedure), codes);
+    const QString codes = copiedCodes(object);
+    const Rows sourcePairs = pairsOf(rows, user, source, object, codes);
     QStringList limitedColumns;
     for (const Row &p : sourcePairs) {
         if (p.code == QChar(catalogue::code::Update) && !p.column.isEmpty())
@@ -273,7 +268,10 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             skipped = QString(QChar(catalogue::code::Update));
             b.plan().notCopiedTo << target.name;
         }
-        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, objectOf(procedure), codes, skipped, &named);
+        // Only a target that takes the same rights can be given them.
+        if (!takeSameRights(target.object, object))
+            continue;
+        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, target.object, codes, skipped, &named);
     }
     if (!b.plan().notCopiedTo.isEmpty())
         b.plan().notCopiedColumns = limitedColumns;
@@ -301,7 +299,7 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
 }
 
 Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName, const QString &storedName,
-                   const QString &relation, const Login &login)
+                   const QString &relation, ObjectKind object, const Login &login)
 {
     Builder b(rows, login);
     const QHash<ObjectKey, Rows> groups = byObject(rows);
@@ -310,15 +308,15 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
         objects = objectsHeld(groups, {source});
     } else {
         for (const Rows &group : groups) {
-            if (group.front().relation == relation)
+            if (group.front().relation == relation && group.front().object == object)
                 objects.push_back(group);
         }
     }
     // Grants only: nothing of anybody else can go.
     for (const Rows &group : objects) {
-        const ObjectKind object = group.front().object;
-        for (const Row &p : pairsOf(group, source, group.front().relation, object, copiedCodes(object)))
-            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, object, p.code, p.column), newName);
+        const ObjectKind kind = group.front().object;
+        for (const Row &p : pairsOf(group, source, group.front().relation, kind, copiedCodes(kind)))
+            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, kind, p.code, p.column), newName);
     }
     return b.take();
 }
@@ -397,21 +395,25 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
 
 void noteTouched(Plan &plan)
 {
+    auto contains = [](const ObjectNames &names, const ObjectName &name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (const Step &step : plan.steps) {
         const Row &r = step.row;
         if (step.kind == Step::Grant) {
             if (plain(r.userKind) && !plan.usersHeld.contains(r.user))
                 plan.usersHeld << r.user;
-            if (!plan.relationsHeld.contains(r.relation))
-                plan.relationsHeld << r.relation;
+            if (!contains(plan.relationsHeld, {r.relation, r.object}))
+                plan.relationsHeld.push_back({r.relation, r.object});
         }
     }
     for (const Step &step : plan.steps) {
         const Row &r = step.row;
         if (plain(r.userKind) && !plan.usersHeld.contains(r.user) && !plan.usersToCheck.contains(r.user))
             plan.usersToCheck << r.user;
-        if (!plan.relationsHeld.contains(r.relation) && !plan.relationsToCheck.contains(r.relation))
-            plan.relationsToCheck << r.relation;
+        const ObjectName object{r.relation, r.object};
+        if (!contains(plan.relationsHeld, object) && !contains(plan.relationsToCheck, object))
+            plan.relationsToCheck.push_back(object);
     }
 }
 

@@ -29,17 +29,23 @@ QString granteeKindText(GranteeKind kind);
 
 // RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE of what a privilege row is on.
 enum class ObjectKind { Relation = 0, Procedure = 5, Exception = 7, Sequence = 14, Function = 15, Package = 18 };
-// The kinds the relation list shows: tables and views, and stand-alone stored procedures.
-inline ObjectKind objectOf(bool procedure)
-{
-    return procedure ? ObjectKind::Procedure : ObjectKind::Relation;
-}
-inline bool listedKind(ObjectKind kind)
-{
-    return kind == ObjectKind::Relation || kind == ObjectKind::Procedure;
-}
-// "function", "package", "sequence", "exception"; empty for the kinds the lists show.
+// "function", "package", "sequence", "exception"; empty for relations and procedures, whose
+// names the questions have always given bare.
 QString objectKindText(ObjectKind kind);
+// The one privilege an object other than a table or view takes: EXECUTE on a procedure,
+// function or package, USAGE on a sequence or exception. ALL on a table or view.
+QChar soleCode(ObjectKind kind);
+// Whether rights copy from one kind to the other: both take the same privileges.
+bool takeSameRights(ObjectKind a, ObjectKind b);
+
+// An object as the relation list knows it: its kind and its name.
+struct ObjectName
+{
+    QString name;
+    ObjectKind kind = ObjectKind::Relation;
+    bool operator==(const ObjectName &other) const { return kind == other.kind && name == other.name; }
+};
+using ObjectNames = std::vector<ObjectName>;
 
 // One row of RDB$USER_PRIVILEGES on a relation, a stored procedure or function, a package, a
 // sequence or an exception.
@@ -99,7 +105,7 @@ struct Plan
     // The user and relation names the plan's rows touch, each once: those that still hold a
     // row afterwards as far as the rows read tell, and those only the server can answer for.
     QStringList usersHeld, usersToCheck;
-    QStringList relationsHeld, relationsToCheck;
+    ObjectNames relationsHeld, relationsToCheck;
 
     QStringList statements() const;
     bool empty() const { return steps.empty(); }
@@ -121,48 +127,48 @@ Rows play(Rows rows, const std::vector<Step> &steps);
 Rows lost(const Rows &before, const Rows &after, const Rows &named);
 
 // Whether the user's UPDATE on the relation is limited to columns.
-bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, bool procedure);
+bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, ObjectKind object);
 
 // The codes a copy compares: the table privileges, EXECUTE on a procedure, function or package,
 // USAGE on a sequence or exception.
-QString copiedCodes(bool procedure);
 QString copiedCodes(ObjectKind kind);
 
 // A toggle of one privilege code toward what the user asked for: makeHeld grants it on the whole
-// relation unless the user holds it already; otherwise every row of it the user holds is
-// revoked. Nothing when the server already holds what was asked for.
-Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure, QChar code,
+// object unless the user holds it already; otherwise every row of it the user holds is revoked.
+// Nothing when the server already holds what was asked for.
+Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object, QChar code,
             bool makeHeld, const Login &login);
-// Every privilege on a table or view in one GRANT ALL; EXECUTE on a procedure.
-Plan grantAll(const QString &user, const QString &relation, bool procedure, const Login &login);
-// Every row the user holds on the relation (REFERENCES and columns included).
-Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, bool procedure,
+// Every privilege on a table or view in one GRANT ALL; the one privilege of any other kind.
+Plan grantAll(const QString &user, const QString &relation, ObjectKind object, const Login &login);
+// Every row the user holds on the object (REFERENCES and columns included).
+Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object,
                const Login &login);
 
-// A new user's first right: SELECT on a table or view, EXECUTE on a procedure, sent with the name
-// as typed (storedName: as the server keeps it).
-Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, bool procedure,
+// A new user's first right: SELECT on a table or view, the one privilege of any other kind, sent
+// with the name as typed (storedName: as the server keeps it).
+Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, ObjectKind object,
                 const Login &login);
 
-// Makes each target user's pairs on the relation equal the source user's.
+// Makes each target user's pairs on the object equal the source user's.
 Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets, const QString &relation,
-                 bool procedure, const Login &login);
-// Makes the user's pairs on each target relation equal those on the source relation. columns
-// answers whether a target relation has a column.
+                 ObjectKind object, const Login &login);
+// Makes the user's pairs on each target object equal those on the source, which takes the same
+// rights. columns answers whether a target relation has a column.
 struct TargetRelation
 {
     QString name;
     QStringList columns;
+    ObjectKind object = ObjectKind::Relation;
 };
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
-                     const std::vector<TargetRelation> &targets, bool procedure, const Login &login);
+                     const std::vector<TargetRelation> &targets, ObjectKind object, const Login &login);
 // Makes each target's pairs equal the source's on every relation either side holds a row on.
 Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets, const Login &login);
 
-// Grants a new name the source's pairs it lacks, on one relation or (relation empty) on all.
+// Grants a new name the source's pairs it lacks, on one object or (relation empty) on all.
 // newName is the name as typed; storedName as the server keeps it.
 Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName, const QString &storedName,
-                   const QString &relation, const Login &login);
+                   const QString &relation, ObjectKind object, const Login &login);
 
 // Moves every pair of the old user to the new name, then revokes every row of the old user;
 // what the revokes take from others beyond that is granted again by the login.

@@ -184,24 +184,33 @@ bool ServerRows::holdsAnything(const QString &name)
     return !statement(QStringLiteral("holdsAnything"), sql)->run({name}).rows.empty();
 }
 
-bool ServerRows::listsRelation(const QString &name)
+QString ServerRows::listedKind(const QString &name, ObjectKind kind)
 {
-    static const QString sql
-        = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ")
-          + catalogue::catalogueCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
-    return !statement(QStringLiteral("listsRelation"), sql)->run({name}).rows.empty();
+    const auto type = catalogue::ObjectType(kind);
+    const QString key = QStringLiteral("listedKind%1").arg(int(type));
+    const platform::ResultSet found = statement(key, catalogue::listedKindSql(type))->run({name});
+    return found.rows.empty() ? QString() : found.rows.front()[1];
 }
 
-bool ServerRows::holdsWithoutGrantor(const QString &user, const QString &relation, bool procedure, QChar code)
+bool ServerRows::holdsWithoutGrantor(const QString &user, const QString &relation, ObjectKind kind, QChar code)
 {
     static const QString sql
         = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND P.RDB$USER = ? "
                          "AND P.RDB$OBJECT_TYPE = ? AND P.RDB$PRIVILEGE = ? AND P.RDB$GRANTOR IS NULL AND ")
           + catalogue::catalogueCondition();
-    const int type = int(procedure ? catalogue::ObjectType::Procedure : catalogue::ObjectType::Relation);
     return !statement(QStringLiteral("holdsWithoutGrantor"), sql)
-                ->run({relation, user, QString::number(type), QString(code)})
+                ->run({relation, user, QString::number(int(kind)), QString(code)})
                 .rows.empty();
+}
+
+std::vector<std::pair<QString, QChar>> ServerRows::objectsTakingRightsOf(ObjectKind kind)
+{
+    const auto type = catalogue::ObjectType(kind);
+    std::vector<std::pair<QString, QChar>> objects;
+    const QString key = QStringLiteral("objectsTakingRightsOf") + catalogue::copiedCodes(type);
+    for (const platform::Row &row : statement(key, catalogue::objectsTakingRightsOfSql(type))->run({}).rows)
+        objects.emplace_back(row[0], row[1].isEmpty() ? QChar() : row[1].front());
+    return objects;
 }
 
 QStringList ServerRows::columnsOf(const QString &relation)

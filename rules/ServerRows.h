@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class Connection;
@@ -36,11 +38,15 @@ public:
     bool isRole(const QString &name);
     // Whether the user list shows the name: it holds a row outside the system relations.
     bool holdsAnything(const QString &name);
-    // Whether the relation list shows the name: a user or role holds a row on it.
-    bool listsRelation(const QString &name);
+    // The kind the relation list shows the object as (a relation: table or view), when a user
+    // or role holds a row on it; empty when the list does not show it.
+    QString listedKind(const QString &name, ObjectKind kind);
     // Whether the user or role holds rows of the privilege on the object without a recorded
     // grantor: rows no statement can revoke.
-    bool holdsWithoutGrantor(const QString &user, const QString &relation, bool procedure, QChar code);
+    bool holdsWithoutGrantor(const QString &user, const QString &relation, ObjectKind kind, QChar code);
+    // Every object of the database that takes the same rights as one of the kind (not tables
+    // and views), with its list kind, in list order.
+    std::vector<std::pair<QString, QChar>> objectsTakingRightsOf(ObjectKind kind);
     QStringList columnsOf(const QString &relation);
 
     // The texts, for measuring them beside the commands.

@@ -135,7 +135,8 @@ QString describeRows(const Rows &rows, int shown)
         const Row &r = rows[size_t(i)];
         parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
                      + privilegeText(r.code, r.column) + QStringLiteral(" on ")
-                     + (listedKind(r.object) ? QString() : objectKindText(r.object) + QLatin1Char(' ')) + r.relation
+                     + (objectKindText(r.object).isEmpty() ? QString() : objectKindText(r.object) + QLatin1Char(' '))
+                     + r.relation
                      + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));

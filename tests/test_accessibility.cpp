@@ -137,10 +137,10 @@ void TestAccessibility::flagCells_data()
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("relation of a user") << false << "FRED"
                                         << "CUSTOMER"
-                                        << QStringList{"CUSTOMER",           "SELECT granted", "UPDATE not granted",
+                                        << QStringList{"CUSTOMER, table",    "SELECT granted", "UPDATE not granted",
                                                        "INSERT not granted", "DELETE granted", "EXECUTE not granted"};
     QTest::newRow("procedure of a user") << false << "FRED"
-                                         << "GET_ONE" << QStringList{"GET_ONE",
+                                         << "GET_ONE" << QStringList{"GET_ONE, procedure",
                                                                      "SELECT not granted",
                                                                      "UPDATE not granted",
                                                                      "INSERT not granted",

@@ -150,8 +150,7 @@ void TestBrowsing::verifyNotConnected()
     QCOMPARE(KelvaronForm->DBCombo->currentIndex(), -1);
     for (platform::DataSet *set : {static_cast<platform::DataSet *>(KelvaronForm->MasterQuery),
                                    static_cast<platform::DataSet *>(KelvaronForm->DetailQuery),
-                                   static_cast<platform::DataSet *>(KelvaronForm->PrivQuery),
-                                   static_cast<platform::DataSet *>(KelvaronForm->Procedures)})
+                                   static_cast<platform::DataSet *>(KelvaronForm->PrivQuery)})
         QVERIFY2(!set->active(), qPrintable(set->objectName()));
     QCOMPARE(KelvaronForm->MasterGrid->model()->rowCount(), 0);
     QCOMPARE(KelvaronForm->DetailGrid->model()->rowCount(), 0);
@@ -520,12 +519,14 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue_data()
     QTest::addColumn<QString>("relation");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<QStringList>("otherProcedures"); // the copy dialog's list from GET_ONE
+    // The copy dialog's list from GET_ONE: every other object that takes EXECUTE.
+    QTest::addColumn<QStringList>("otherProcedures");
     QTest::newRow("a packaged procedure named like a table")
         << QStringList{"CREATE PACKAGE PKG AS BEGIN PROCEDURE PARTS; END",
                        "CREATE PACKAGE BODY PKG AS BEGIN PROCEDURE PARTS AS BEGIN END END",
                        "GRANT EXECUTE ON PACKAGE PKG TO ALICE"}
-        << QStringList{} << "PARTS" << int(Qt::Key_S) << "GRANT SELECT ON PARTS TO ALICE" << QStringList{"ADD_ONE"};
+        << QStringList{} << "PARTS" << int(Qt::Key_S) << "GRANT SELECT ON PARTS TO ALICE"
+        << QStringList{"ADD_ONE", "PKG"};
     QTest::newRow("a procedure made after connecting")
         << QStringList{}
         << QStringList{"CREATE PROCEDURE NEW_ONE AS BEGIN END", "GRANT EXECUTE ON PROCEDURE NEW_ONE TO ALICE"}

@@ -166,7 +166,7 @@ void TestNames::statementTexts()
     r.relation = relation;
     r.code = code.front();
     r.column = code.section(QLatin1Char('/'), 1);
-    r.object = object < 0 ? plans::objectOf(procedure) : plans::ObjectKind(object);
+    r.object = object < 0 ? (procedure ? plans::ObjectKind::Procedure : plans::ObjectKind::Relation) : plans::ObjectKind(object);
     r.grantor = grantor;
     r.grantOption = grantOption;
     const plans::Login login{QStringLiteral("SYSDBA"), true};
@@ -249,7 +249,7 @@ void TestNames::eachStatementFormMakesItsRow()
                                                         {"exception", plans::ObjectKind::Exception}};
     const plans::ObjectKind object = relation.contains(QLatin1Char(':'))
                                          ? kinds.value(relation.section(QLatin1Char(':'), 0, 0))
-                                         : plans::objectOf(procedure);
+                                         : (procedure ? plans::ObjectKind::Procedure : plans::ObjectKind::Relation);
     relation = relation.section(QLatin1Char(':'), -1);
     plans::Row r;
     r.user = grantee.startsWith(QLatin1Char('"')) ? grantee.mid(1, grantee.size() - 2) : grantee;
@@ -308,9 +308,9 @@ void TestNames::typedUserNames()
         QVERIFY2(problem.contains(name), qPrintable(problem));
 }
 
-// The lists hold relations and procedures with rows of users and roles, never the system
-// relations; the relation list, read from the relations and procedures, gives the same names
-// in the same order as the distinct relation names of those rows.
+// The lists hold every object kind with rows of users and roles, never the server's own
+// objects; the relation list, read from each kind's own table, gives the same names in the
+// same order as the distinct object names of those rows.
 void TestNames::catalogueTextsGiveTheListsRows()
 {
     testing::Sandbox sandbox;
@@ -328,29 +328,47 @@ void TestNames::catalogueTextsGiveTheListsRows()
                            << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
                            << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
     testing::Check check(db);
-    auto rows = [&](const QStringList &lines, const QString &parameter = {}) {
+    // The parameters in order of appearance.
+    auto rows = [&](const QStringList &lines, const QStringList &parameters = {}) {
         QString text = lines.join(QLatin1Char('\n'));
-        text.replace(QRegularExpression(QStringLiteral(":[A-Za-z]+")),
-                     QLatin1Char('\'') + parameter + QLatin1Char('\''));
+        for (const QString &parameter : parameters) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(":[A-Za-z]+")).match(text);
+            text.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('\'') + parameter + QLatin1Char('\''));
+        }
         return check.rows(text);
     };
-    QCOMPARE(rows(catalogue::userListSql()), QStringList({"ALICE", "DORA", "FRED", "MANAGER", "SYSDBA", "fred"}));
-    const QStringList relations{"ADD_ONE", "CUSTOMER", "GET_ONE", "MON$NOTES", "ORDERS", "PARTS", "V_ORDERS"};
-    QCOMPARE(rows(catalogue::relationListSql()), relations);
+    auto names = [](const QStringList &rows) {
+        QStringList out;
+        for (const QString &row : rows)
+            out << row.section(QLatin1Char('|'), 0, 0);
+        return out;
+    };
+    QCOMPARE(names(rows(catalogue::userListSql())),
+             QStringList({"ALICE", "BOB", "CAROL", "DORA", "FRED", "MANAGER", "SYSDBA", "fred"}));
+    const QStringList relations{"ADD_ONE", "CUSTOMER", "GET_ONE", "MON$NOTES", "NUMBERS",
+                                "ORDERS",  "PARTS",    "TOOLS",   "V_ORDERS"};
+    // Each row with its kind: a view is told from a table, the package's procedure PARTS from
+    // the table.
+    QCOMPARE(rows(catalogue::relationListSql()),
+             QStringList({"ADD_ONE|P", "CUSTOMER|T", "GET_ONE|P", "MON$NOTES|T", "NUMBERS|S", "ORDERS|T", "PARTS|T",
+                          "TOOLS|K", "V_ORDERS|V"}));
     QCOMPARE(rows({QStringLiteral("SELECT DISTINCT P.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES P"),
                    QStringLiteral("WHERE ") + catalogue::catalogueCondition(),
                    QStringLiteral("AND ") + catalogue::notSystemRelation(), QStringLiteral("ORDER BY 1")}),
              relations);
 
     // The owner's rows on the system relations show nowhere.
-    QStringList owned;
-    for (const QString &row : rows(catalogue::privilegesOfUserSql(), QStringLiteral("SYSDBA")))
-        owned << row.section(QLatin1Char('|'), 0, 0);
+    QStringList owned = names(rows(catalogue::privilegesOfUserSql(), {QStringLiteral("SYSDBA")}));
     owned.removeDuplicates();
     owned.sort();
     QCOMPARE(owned, relations);
-    QVERIFY(rows(catalogue::privilegesOnRelationSql(), QStringLiteral("RDB$RELATIONS")).isEmpty());
-    QCOMPARE(rows(catalogue::privilegesOnRelationSql(), QStringLiteral("PARTS")).size(), 7);
+    QVERIFY(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("RDB$RELATIONS"), QStringLiteral("0")}).isEmpty());
+    QCOMPARE(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("PARTS"), QStringLiteral("0")}).size(), 7);
+    // The rows of a name are those of its kind.
+    QStringList onSequence = rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("14")});
+    onSequence.sort();
+    QCOMPARE(onSequence, QStringList({"BOB|G|14", "SYSDBA|G|14"}));
+    QVERIFY(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("0")}).isEmpty());
 }
 
 // A catalogue name sent through the quoting reaches exactly the stored grantee.

@@ -68,11 +68,12 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
 {
     const QStringList w = command.split(QLatin1Char(' '));
     const QString &verb = w[0];
-    auto isProcedure = [&](const QString &relation) {
+    // What an object is, from its rows: these catalogues give no two kinds one name.
+    auto kindOf = [&](const QString &relation) {
         for (const Row &r : rows)
             if (r.relation == relation)
-                return r.object == plans::ObjectKind::Procedure;
-        return false;
+                return r.object;
+        return plans::ObjectKind::Relation;
     };
     if (verb == QLatin1String("toggle")) {
         // The cell shows the letter when the user holds the privilege: the toggle asks for the
@@ -80,25 +81,25 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
         const bool shown = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
             return r.user == w[1] && r.relation == w[2] && r.code == w[3].front();
         });
-        return plans::toggle(rows, w[1], w[2], isProcedure(w[2]), w[3].front(), !shown, login);
+        return plans::toggle(rows, w[1], w[2], kindOf(w[2]), w[3].front(), !shown, login);
     }
     if (verb == QLatin1String("revokeAll"))
-        return plans::revokeAll(rows, w[1], w[2], isProcedure(w[2]), login);
+        return plans::revokeAll(rows, w[1], w[2], kindOf(w[2]), login);
     if (verb == QLatin1String("copyToUsers"))
-        return plans::copyToUsers(rows, w[1], w[3].split(QLatin1Char(',')), w[2], isProcedure(w[2]), login);
+        return plans::copyToUsers(rows, w[1], w[3].split(QLatin1Char(',')), w[2], kindOf(w[2]), login);
     if (verb == QLatin1String("copyToRelations")) {
         std::vector<plans::TargetRelation> targets;
         for (const QString &t : w[3].split(QLatin1Char(';'))) {
             const QStringList parts = t.split(QLatin1Char(':'));
-            targets.push_back({parts[0], parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts)});
+            targets.push_back({parts[0], parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts), kindOf(parts[0])});
         }
-        return plans::copyToRelations(rows, w[1], w[2], targets, isProcedure(w[2]), login);
+        return plans::copyToRelations(rows, w[1], w[2], targets, kindOf(w[2]), login);
     }
     if (verb == QLatin1String("copyAll"))
         return plans::copyAllToUsers(rows, w[1], w[2].split(QLatin1Char(',')), login);
     if (verb == QLatin1String("copyNew"))
         return plans::copyToNewUser(rows, w[1], w[2], w[2].toUpper(), w[3] == QLatin1String("-") ? QString() : w[3],
-                                    login);
+                                    kindOf(w[3]), login);
     if (verb == QLatin1String("rename"))
         return plans::rename(rows, w[1], w[2], w[2].toUpper(), login);
     if (verb == QLatin1String("remove"))
