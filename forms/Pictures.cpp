@@ -134,8 +134,8 @@ QIcon kindIcon(QChar kind)
         QColor colour;
     };
     static const Tile tiles[] = {
-        {u'T', "T", QColor(40, 90, 170)}, {u'V', "V", QColor(0, 128, 128)},  {u'P', "P", QColor(120, 50, 150)},
-        {u'F', "F", QColor(190, 100, 0)}, {u'K', "K", QColor(120, 80, 40)},  {u'S', "S", QColor(30, 130, 50)},
+        {u'T', "T", QColor(40, 90, 170)}, {u'V', "V", QColor(0, 128, 128)}, {u'P', "P", QColor(120, 50, 150)},
+        {u'F', "F", QColor(190, 100, 0)}, {u'K', "K", QColor(120, 80, 40)}, {u'S', "S", QColor(30, 130, 50)},
         {u'E', "E", QColor(180, 30, 30)},
     };
     // Drawn once, kept in the application's own cache (which goes with it).

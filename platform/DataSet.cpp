@@ -264,7 +264,8 @@ std::pair<int, bool> DataSet::placeName(const QString &name, const QString &kind
         else
             high = mid;
     }
-    if (low < m_rows.size() && m_rows[low][0] == name && kindAt(int(low)) == (m_kindField < 0 ? QString() : kind))
+    // Read from the rows themselves: a dataset being opened is not active yet.
+    if (low < m_rows.size() && m_rows[low][0] == name && (m_kindField < 0 || m_rows[low][m_kindField] == kind))
         return {int(low), true};
     Row row(fieldCount());
     row[0] = name;

@@ -286,8 +286,8 @@ void TKelvaronForm::AddNewItemClick()
         CommandRun run(AddNewItem->text(), name);
         run.loneGrantReadOnly = true;
         plans::Plan sent;
-        const PlanOutcome outcome
-            = runPlan(run, [&] { return plans::addNewUser(name, name, relation, object, login()); }, &sent);
+        const PlanOutcome outcome = runPlan(
+            run, [&] { return plans::addNewUser(name, name, relation, object, login()); }, &sent);
         if (outcome == PlanOutcome::Declined)
             return;
         // The list stands on the new name; on the last row when the server does not list it.

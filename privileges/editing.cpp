@@ -354,9 +354,7 @@ void TKelvaronForm::toggleCell(int column)
     plans::Plan sent;
     const PlanOutcome outcome = runPlan(
         run,
-        [&] {
-            return plans::toggle(serverRows().onRelation(relation), user, relation, object, code, !shown, login());
-        },
+        [&] { return plans::toggle(serverRows().onRelation(relation), user, relation, object, code, !shown, login()); },
         &sent);
     if (outcome == PlanOutcome::Declined)
         return;

@@ -313,9 +313,8 @@ QString objectsTakingRightsOfSql(ObjectType type)
 QStringList privilegesOfUserSql()
 {
     return {QStringLiteral("SELECT P.RDB$RELATION_NAME, P.RDB$PRIVILEGE, P.RDB$OBJECT_TYPE"),
-            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$USER = :User"), QStringLiteral("AND ") + catalogueCondition(),
-            QStringLiteral("AND ") + notSystemRelation()};
+            QStringLiteral("FROM RDB$USER_PRIVILEGES P"), QStringLiteral("WHERE P.RDB$USER = :User"),
+            QStringLiteral("AND ") + catalogueCondition(), QStringLiteral("AND ") + notSystemRelation()};
 }
 
 QStringList privilegesOnRelationSql()

@@ -163,8 +163,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
             bool makeHeld, const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    const Row wanted
-        = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, object, code, {});
+    const Row wanted = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, object, code, {});
     auto picks = [&](const Row &r) {
         return heldBy(r, user) && r.relation == relation && r.object == object && r.code == code;
     };
@@ -221,8 +220,7 @@ Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &r
                const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    auto picks
-        = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.object == object; };
+    auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.object == object; };
     Rows named;
     for (const Row &r : rowsOnRelation) {
         if (picks(r))

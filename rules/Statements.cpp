@@ -136,8 +136,7 @@ QString describeRows(const Rows &rows, int shown)
         parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
                      + privilegeText(r.code, r.column) + QStringLiteral(" on ")
                      + (objectKindText(r.object).isEmpty() ? QString() : objectKindText(r.object) + QLatin1Char(' '))
-                     + r.relation
-                     + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
+                     + r.relation + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));
     if (int(rows.size()) > shown)

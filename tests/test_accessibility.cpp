@@ -140,12 +140,9 @@ void TestAccessibility::flagCells_data()
                                         << QStringList{"CUSTOMER, table",    "SELECT granted", "UPDATE not granted",
                                                        "INSERT not granted", "DELETE granted", "EXECUTE not granted"};
     QTest::newRow("procedure of a user") << false << "FRED"
-                                         << "GET_ONE" << QStringList{"GET_ONE, procedure",
-                                                                     "SELECT not granted",
-                                                                     "UPDATE not granted",
-                                                                     "INSERT not granted",
-                                                                     "DELETE not granted",
-                                                                     "EXECUTE granted"};
+                                         << "GET_ONE" << QStringList{"GET_ONE, procedure", "SELECT not granted",
+                                                                     "UPDATE not granted", "INSERT not granted",
+                                                                     "DELETE not granted", "EXECUTE granted"};
     QTest::newRow("user of a relation") << true << "ORDERS"
                                         << "ALICE"
                                         << QStringList{"ALICE",          "SELECT granted", "UPDATE granted",

@@ -262,7 +262,8 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     KelvaronForm->DetailQuery->forgetKeptName();
     KelvaronForm->RereadLists();
     QCOMPARE(testing::Window::listed(KelvaronForm->userSet()), users);
-    QCOMPARE(testing::Window::listed(KelvaronForm->relationSet()), relations);
+    QVERIFY2(testing::Window::listed(KelvaronForm->relationSet()) == relations,
+             qPrintable(testing::Window::listed(KelvaronForm->relationSet()).join(' ')));
 }
 
 // No to the question before a rename: nothing is sent and nothing moves.

@@ -493,7 +493,6 @@ void TestExact::modelCheck()
         }
         const QString user = current(KelvaronForm->userSet());
         const QString relation = current(KelvaronForm->relationSet());
-        const bool procedure = KelvaronForm->isProcedure();
         if (relation.isEmpty() || user.isEmpty())
             continue;
         ++acted;
@@ -554,21 +553,25 @@ void TestExact::modelCheck()
             const QString k = userKeys[random.bounded(userKeys.size())];
             what = QStringLiteral("Ctrl+") + k;
             w->key(Qt::Key_A + (k.front().unicode() - 'A'));
-            const bool applies = (k == QLatin1String("X")) == procedure;
+            // Ctrl+X toggles the one privilege of any kind but a table or view: EXECUTE or USAGE.
+            const QString codes = codesOn(relation);
+            const bool table = codes.size() > 1;
+            const bool applies = (k == QLatin1String("X")) != table;
+            const QString toggled = table ? k : codes;
             const QString prefix = user + QLatin1Char(' ') + relation + QLatin1Char(' ');
             if (k == QLatin1String("G")) {
-                for (QChar c : procedure ? QStringLiteral("X") : QStringLiteral("SUIDR"))
+                for (QChar c : table ? QStringLiteral("SUIDR") : codes)
                     addPlain(prefix + c);
             } else if (k == QLatin1String("R")) {
                 dropWhere([&](const QString &p) { return p.startsWith(prefix); });
             } else if (applies) {
                 bool held = false;
                 for (auto it = before.cbegin(); it != before.cend(); ++it)
-                    held = held || (it.key().startsWith(prefix) && code(it.key()) == k);
+                    held = held || (it.key().startsWith(prefix) && code(it.key()) == toggled);
                 if (held)
-                    dropWhere([&](const QString &p) { return p.startsWith(prefix) && code(p) == k; });
+                    dropWhere([&](const QString &p) { return p.startsWith(prefix) && code(p) == toggled; });
                 else
-                    addPlain(prefix + k);
+                    addPlain(prefix + toggled);
             }
         } else if (pick == 6) {
             what = QStringLiteral("remove");

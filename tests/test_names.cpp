@@ -166,7 +166,8 @@ void TestNames::statementTexts()
     r.relation = relation;
     r.code = code.front();
     r.column = code.section(QLatin1Char('/'), 1);
-    r.object = object < 0 ? (procedure ? plans::ObjectKind::Procedure : plans::ObjectKind::Relation) : plans::ObjectKind(object);
+    r.object = object < 0 ? (procedure ? plans::ObjectKind::Procedure : plans::ObjectKind::Relation)
+                          : plans::ObjectKind(object);
     r.grantor = grantor;
     r.grantOption = grantOption;
     const plans::Login login{QStringLiteral("SYSDBA"), true};
@@ -362,10 +363,12 @@ void TestNames::catalogueTextsGiveTheListsRows()
     owned.removeDuplicates();
     owned.sort();
     QCOMPARE(owned, relations);
-    QVERIFY(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("RDB$RELATIONS"), QStringLiteral("0")}).isEmpty());
+    QVERIFY(
+        rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("RDB$RELATIONS"), QStringLiteral("0")}).isEmpty());
     QCOMPARE(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("PARTS"), QStringLiteral("0")}).size(), 7);
     // The rows of a name are those of its kind.
-    QStringList onSequence = rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("14")});
+    QStringList onSequence
+        = rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("14")});
     onSequence.sort();
     QCOMPARE(onSequence, QStringList({"BOB|G|14", "SYSDBA|G|14"}));
     QVERIFY(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("0")}).isEmpty());
