@@ -52,6 +52,7 @@ Scale scaleFor(int relations)
     s.views = relations / 11;
     s.tables = relations - s.procedures - s.views;
     s.users = std::max(20, int(2000.0 * relations / 6050 + 0.5));
+    s.ofEachOtherKind = relations / 10;
     return s;
 }
 
@@ -62,7 +63,8 @@ QString cachedCatalogue(int relations)
         base = QDir::homePath() + QStringLiteral("/.cache");
     const QString dir = base + QStringLiteral("/kelvaron-bench");
     QDir().mkpath(dir);
-    return dir + QStringLiteral("/catalogue-%1.fdb").arg(relations);
+    // Named after what it holds: a catalogue of an earlier shape is never taken for this one.
+    return dir + QStringLiteral("/catalogue-every-kind-%1.fdb").arg(relations);
 }
 
 QString openCatalogue(int relations)
@@ -74,8 +76,9 @@ QString openCatalogue(int relations)
 }
 
 // Each grantable relation goes to 8, 8 and 9 users in turn, with SELECT, INSERT, UPDATE and
-// DELETE; each procedure to as many with EXECUTE; every 25th table also to PUBLIC. The users
-// follow one another round the list, so that every user holds some 26 relations.
+// DELETE; each procedure, function and package to as many with EXECUTE, each sequence and
+// exception with USAGE; every 25th table also to PUBLIC. The users follow one another round the
+// list, so that every user holds some 26 relations and a few objects of the other kinds.
 void generateCatalogue(int relations, const QString &file)
 {
     const Scale s = scaleFor(relations);
@@ -120,6 +123,21 @@ void generateCatalogue(int relations, const QString &file)
         const QString procedure = name('P', p);
         run(QStringLiteral("CREATE PROCEDURE %1 AS BEGIN END").arg(procedure));
         run(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2").arg(procedure, grantees(j)));
+    }
+    for (int k = 0; k < s.ofEachOtherKind; ++k) {
+        const QString function = name('F', k);
+        run(QStringLiteral("CREATE FUNCTION %1 RETURNS INTEGER AS BEGIN RETURN 1; END").arg(function));
+        run(QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2").arg(function, grantees(j++)));
+        const QString package = name('K', k);
+        run(QStringLiteral("CREATE PACKAGE %1 AS BEGIN PROCEDURE P; END").arg(package));
+        run(QStringLiteral("CREATE PACKAGE BODY %1 AS BEGIN PROCEDURE P AS BEGIN END END").arg(package));
+        run(QStringLiteral("GRANT EXECUTE ON PACKAGE %1 TO %2").arg(package, grantees(j++)));
+        const QString sequence = name('S', k);
+        run(QStringLiteral("CREATE SEQUENCE %1").arg(sequence));
+        run(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(sequence, grantees(j++)));
+        const QString exception = name('E', k);
+        run(QStringLiteral("CREATE EXCEPTION %1 'raised'").arg(exception));
+        run(QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2").arg(exception, grantees(j++)));
     }
     connection.close();
     QFile::remove(file);

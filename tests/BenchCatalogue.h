@@ -12,7 +12,9 @@
 namespace bench {
 
 // A catalogue of about `relations` relations (tables, views and procedures), users in
-// proportion (2,000 at 6,050 relations) and about 37 privilege rows per relation.
+// proportion (2,000 at 6,050 relations) and about 37 privilege rows per relation; beside them a
+// tenth as many of each other kind that takes a right (functions, packages, sequences,
+// exceptions), granted as the procedures are.
 struct Scale
 {
     int relations = 0;
@@ -20,6 +22,7 @@ struct Scale
     int views = 0;
     int procedures = 0;
     int users = 0;
+    int ofEachOtherKind = 0;
 };
 Scale scaleFor(int relations);
 

@@ -42,8 +42,6 @@ struct Read
     QStringList parameters;
 };
 
-const QString proceduresSql = QStringLiteral(
-    "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL ORDER BY RDB$PROCEDURE_NAME");
 const QString isRoleSql = QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = ?");
 const QString columnsSql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
 
@@ -146,11 +144,15 @@ int main(int argc, char *argv[])
     for (const QString &sql :
          {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(),
           plans::ServerRows::onRelationsSql(), plans::ServerRows::onRelationsOfUsersSql(), columnsSql, isRoleSql,
-          proceduresSql, text(catalogue::userListSql()), text(catalogue::relationListSql()),
-          text(catalogue::privilegesOfUserSql()), text(catalogue::privilegesOnRelationSql())}) {
+          text(catalogue::userListSql()), text(catalogue::relationListSql()), text(catalogue::privilegesOfUserSql()),
+          text(catalogue::privilegesOnRelationSql())}) {
         QStringList names;
         const int bound = int(platform::parseParameters(sql, &names).count(QLatin1Char('?')));
-        raw.run(sql, QStringList(bound, QStringLiteral("U00001")));
+        QStringList parameters(bound, QStringLiteral("U00001"));
+        // A kind is an object type.
+        if (names.contains(QStringLiteral("Kind")))
+            parameters[names.indexOf(QStringLiteral("Kind"))] = QStringLiteral("0");
+        raw.run(sql, parameters);
     }
 
     const QList<QWidget *> controls = form->findChildren<QWidget *>() + CopyForm->findChildren<QWidget *>();
@@ -211,11 +213,10 @@ int main(int argc, char *argv[])
                 rawMs += raw.run(text(catalogue::userListSql()));
             if (reopensMaster)
                 rawMs += raw.run(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
-            // A relation list read again brings the procedures with it, for telling them apart.
-            if (reopensMaster && !byUser)
-                rawMs += raw.run(proceduresSql);
-            rawMs += raw.run(text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
-                             {testing::current(form->MasterQuery)});
+            // The master's privilege rows; a relation's of its kind (the runs stand on tables).
+            rawMs += byUser ? raw.run(text(catalogue::privilegesOfUserSql()), {testing::current(form->MasterQuery)})
+                            : raw.run(text(catalogue::privilegesOnRelationSql()),
+                                      {testing::current(form->MasterQuery), QStringLiteral("0")});
             raws.push_back(rawMs);
             counts << forms.statements.size();
             if (!forms.ui.boxes.isEmpty())

@@ -128,14 +128,10 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             3, [&] { return bench::timed([&] { window.connect(); }); },
             [&] {
                 return bench::timed([&] { bench::RawSql again(db); }) + rawLists()
-                       + raw.select(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES ORDER BY "
-                                                   "RDB$PROCEDURE_NAME"),
-                                    {}, 1)
                        + raw.select(text(catalogue::privilegesOfUserSql()), {first}, 1);
             });
         add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
-            QStringLiteral("attach, both lists, the procedures, the first user's rows"), 1.2 * connect.raw,
-            connect.ratio);
+            QStringLiteral("attach, both lists, the first user's rows"), 1.2 * connect.raw, connect.ratio);
     }
     // A step is timed from the key until the window is idle again, its painting included; a
     // repaint alone is every control of the window painted through the same path (the grids'
@@ -159,10 +155,19 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     };
     // Moves in the left list, each in turn with the raw cost of the privilege rows of the name it
     // landed on (read through a statement kept prepared, as the window keeps its own).
+    // The parameters of the master's privilege rows: a relation's are those of its kind.
+    auto masterParameters = [&](bool ofUser) {
+        if (ofUser)
+            return QStringList{testing::current(form->MasterQuery)};
+        const int row = form->MasterQuery->recNo();
+        return QStringList{
+            testing::current(form->MasterQuery),
+            QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(form->MasterQuery->kindAt(row)))))};
+    };
     auto moves = [&](bool ofUser, int times, const std::function<void(int)> &press) {
         form->MasterGrid->setFocus();
         const QString sql = text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
-        raw.run(sql, {testing::current(form->MasterQuery)}); // prepared, untimed
+        raw.run(sql, masterParameters(ofUser)); // prepared, untimed
         std::vector<bench::Beside> turns;
         for (int i = 0; i < times; ++i) {
             bench::Beside turn;
@@ -170,7 +175,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                 press(i);
                 idle();
             });
-            turn.raw = raw.run(sql, {testing::current(form->MasterQuery)});
+            turn.raw = raw.run(sql, masterParameters(ofUser));
             turn.ratio = turn.program / turn.raw;
             turns.push_back(turn);
         }
@@ -191,7 +196,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                 return rawLists()
                        + raw.select(
                            text(byRelation ? catalogue::privilegesOnRelationSql() : catalogue::privilegesOfUserSql()),
-                           {testing::current(form->MasterQuery)}, 1);
+                           masterParameters(!byRelation), 1);
             });
         add(QStringLiteral("view switch to ") + mode, switching.program, switching.raw,
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * switching.raw, switching.ratio);
@@ -331,15 +336,17 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     }
 
     const QStringList count = testing::Check(db).rows(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES"));
-    table.print(QStringLiteral("%1 relations (%2 tables, %3 views, %4 procedures), %5 users listed, %6 relations "
-                               "listed, %7 privilege rows")
+    table.print(QStringLiteral("%1 relations (%2 tables, %3 views, %4 procedures) and %8 each of functions, "
+                               "packages, sequences and exceptions, %5 users listed, %6 rows in the relation list, "
+                               "%7 privilege rows")
                     .arg(relations)
                     .arg(scale.tables)
                     .arg(scale.views)
                     .arg(scale.procedures)
                     .arg(users)
                     .arg(relationRows)
-                    .arg(count.value(0)));
+                    .arg(count.value(0))
+                    .arg(scale.ofEachOtherKind));
     if (!window.forms.ui.boxes.isEmpty())
         std::printf("\nUNEXPECTED BOXES: %s\n", qPrintable(window.forms.ui.texts().join(QStringLiteral(" / "))));
 }

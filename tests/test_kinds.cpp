@@ -58,7 +58,8 @@ void TestKinds::init()
                << QStringLiteral("CREATE PACKAGE K_TWO AS BEGIN PROCEDURE P; END")
                << QStringLiteral("CREATE PACKAGE BODY K_TWO AS BEGIN PROCEDURE P AS BEGIN END END")
                << QStringLiteral("CREATE SEQUENCE S_TWO") << QStringLiteral("CREATE EXCEPTION E_TWO 'early'")
-               << QStringLiteral("GRANT SELECT ON T1 TO ALICE") << QStringLiteral("GRANT EXECUTE ON FUNCTION T1 TO ALICE")
+               << QStringLiteral("GRANT SELECT ON T1 TO ALICE")
+               << QStringLiteral("GRANT EXECUTE ON FUNCTION T1 TO ALICE")
                << QStringLiteral("GRANT USAGE ON EXCEPTION T1 TO ALICE")
                << QStringLiteral("GRANT USAGE ON SEQUENCE T1 TO FRED")
                << QStringLiteral("GRANT EXECUTE ON PACKAGE T1 TO FRED")
@@ -121,12 +122,36 @@ void TestKinds::listsAndFlags_data()
     QTest::addColumn<QString>("shown"); // the flags of the detail row
     QTest::addColumn<QString>("fifth"); // the fifth cell read aloud
     QTest::addColumn<QString>("menu"); // the privilege menu's item on the fifth flag
-    QTest::newRow("table") << true << "ALICE" << "T1|T" << "S----" << "EXECUTE not granted" << "EXECUTE";
-    QTest::newRow("function") << true << "ALICE" << "T1|F" << "----X" << "EXECUTE granted" << "EXECUTE";
-    QTest::newRow("exception") << true << "ALICE" << "T1|E" << "----G" << "USAGE granted" << "USAGE";
-    QTest::newRow("package, by relation") << false << "FRED" << "T1|K" << "----X" << "EXECUTE granted" << "EXECUTE";
-    QTest::newRow("sequence, by relation") << false << "FRED" << "T1|S" << "----G" << "USAGE granted" << "USAGE";
-    QTest::newRow("a sequence not held") << true << "ALICE" << "T1|S" << "-----" << "USAGE not granted" << "USAGE";
+    QTest::newRow("table") << true << "ALICE"
+                           << "T1|T"
+                           << "S----"
+                           << "EXECUTE not granted"
+                           << "EXECUTE";
+    QTest::newRow("function") << true << "ALICE"
+                              << "T1|F"
+                              << "----X"
+                              << "EXECUTE granted"
+                              << "EXECUTE";
+    QTest::newRow("exception") << true << "ALICE"
+                               << "T1|E"
+                               << "----G"
+                               << "USAGE granted"
+                               << "USAGE";
+    QTest::newRow("package, by relation") << false << "FRED"
+                                          << "T1|K"
+                                          << "----X"
+                                          << "EXECUTE granted"
+                                          << "EXECUTE";
+    QTest::newRow("sequence, by relation") << false << "FRED"
+                                           << "T1|S"
+                                           << "----G"
+                                           << "USAGE granted"
+                                           << "USAGE";
+    QTest::newRow("a sequence not held") << true << "ALICE"
+                                         << "T1|S"
+                                         << "-----"
+                                         << "USAGE not granted"
+                                         << "USAGE";
 }
 
 void TestKinds::listsAndFlags()
@@ -142,8 +167,8 @@ void TestKinds::listsAndFlags()
     // No object of the server's own, none nobody holds a right on; a table and a view told
     // apart; the five T1 each a row of its own, in kind order.
     QCOMPARE(kinded(KelvaronForm->relationSet()),
-             QStringList({"ADD_ONE|P", "CUSTOMER|T", "GET_ONE|P", "ORDERS|T", "PARTS|T", "T1|E", "T1|F", "T1|K",
-                          "T1|S", "T1|T", "V_ORDERS|V"}));
+             QStringList({"ADD_ONE|P", "CUSTOMER|T", "GET_ONE|P", "ORDERS|T", "PARTS|T", "T1|E", "T1|F", "T1|K", "T1|S",
+                          "T1|T", "V_ORDERS|V"}));
     place(user, object);
     QCOMPARE(flags(), shown);
 
@@ -152,8 +177,7 @@ void TestKinds::listsAndFlags()
     const QModelIndex fifthCell = grid->model()->index(row, int(catalogue::Flag::Execute));
     QCOMPARE(fifthCell.data(Qt::AccessibleTextRole).toString(), fifth);
     platform::DataGrid *relationGrid = byUser ? grid : KelvaronForm->MasterGrid;
-    const QModelIndex nameCell
-        = relationGrid->model()->index(KelvaronForm->relationSet()->recNo(), 0);
+    const QModelIndex nameCell = relationGrid->model()->index(KelvaronForm->relationSet()->recNo(), 0);
     QCOMPARE(nameCell.data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("T1, ") + catalogue::kindText(object.back()));
     QVERIFY(!nameCell.data(Qt::DecorationRole).value<QIcon>().isNull());
@@ -181,26 +205,35 @@ void TestKinds::keysSendTheKindsForm_data()
     const int x = Qt::Key_X;
     const int g = Qt::Key_G;
     const int r = Qt::Key_R;
-    QTest::newRow("grant on a function") << "FRED" << "T1|F" << x
-                                         << QStringList{"GRANT EXECUTE ON FUNCTION T1 TO FRED"} << "----X";
-    QTest::newRow("revoke on a sequence") << "FRED" << "T1|S" << x
-                                          << QStringList{"REVOKE USAGE ON SEQUENCE T1 FROM FRED"} << "-----";
-    QTest::newRow("grant on an exception") << "FRED" << "T1|E" << x
-                                           << QStringList{"GRANT USAGE ON EXCEPTION T1 TO FRED"} << "----G";
-    QTest::newRow("revoke on a package") << "FRED" << "T1|K" << x
-                                         << QStringList{"REVOKE EXECUTE ON PACKAGE T1 FROM FRED"} << "-----";
-    QTest::newRow("select on a sequence does nothing") << "FRED" << "T1|S" << int(Qt::Key_S) << QStringList()
-                                                       << "----G";
-    QTest::newRow("grant all on a sequence") << "ALICE" << "T1|S" << g
-                                             << QStringList{"GRANT USAGE ON SEQUENCE T1 TO ALICE"} << "----G";
-    QTest::newRow("grant all on a package") << "ALICE" << "T1|K" << g
-                                            << QStringList{"GRANT EXECUTE ON PACKAGE T1 TO ALICE"} << "----X";
+    QTest::newRow("grant on a function") << "FRED"
+                                         << "T1|F" << x << QStringList{"GRANT EXECUTE ON FUNCTION T1 TO FRED"}
+                                         << "----X";
+    QTest::newRow("revoke on a sequence")
+        << "FRED"
+        << "T1|S" << x << QStringList{"REVOKE USAGE ON SEQUENCE T1 FROM FRED"} << "-----";
+    QTest::newRow("grant on an exception")
+        << "FRED"
+        << "T1|E" << x << QStringList{"GRANT USAGE ON EXCEPTION T1 TO FRED"} << "----G";
+    QTest::newRow("revoke on a package") << "FRED"
+                                         << "T1|K" << x << QStringList{"REVOKE EXECUTE ON PACKAGE T1 FROM FRED"}
+                                         << "-----";
+    QTest::newRow("select on a sequence does nothing") << "FRED"
+                                                       << "T1|S" << int(Qt::Key_S) << QStringList() << "----G";
+    QTest::newRow("grant all on a sequence")
+        << "ALICE"
+        << "T1|S" << g << QStringList{"GRANT USAGE ON SEQUENCE T1 TO ALICE"} << "----G";
+    QTest::newRow("grant all on a package")
+        << "ALICE"
+        << "T1|K" << g << QStringList{"GRANT EXECUTE ON PACKAGE T1 TO ALICE"} << "----X";
     QTest::newRow("revoke all on an exception")
-        << "ALICE" << "T1|E" << r << QStringList{"REVOKE USAGE ON EXCEPTION T1 FROM ALICE"} << "-----";
+        << "ALICE"
+        << "T1|E" << r << QStringList{"REVOKE USAGE ON EXCEPTION T1 FROM ALICE"} << "-----";
     QTest::newRow("revoke all on a function")
-        << "ALICE" << "T1|F" << r << QStringList{"REVOKE EXECUTE ON FUNCTION T1 FROM ALICE"} << "-----";
+        << "ALICE"
+        << "T1|F" << r << QStringList{"REVOKE EXECUTE ON FUNCTION T1 FROM ALICE"} << "-----";
     QTest::newRow("revoke all on the table of that name")
-        << "ALICE" << "T1|T" << r << QStringList{"REVOKE ALL ON T1 FROM ALICE"} << "-----";
+        << "ALICE"
+        << "T1|T" << r << QStringList{"REVOKE ALL ON T1 FROM ALICE"} << "-----";
 }
 
 void TestKinds::keysSendTheKindsForm()
@@ -238,15 +271,18 @@ void TestKinds::copiesGoBetweenKindsThatTakeTheSameRights_data()
     QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QStringList>("statements");
     QTest::newRow("function to a package and a procedure")
-        << "ALICE" << "T1|F" << QStringList{"ADD_ONE|P", "F_TWO|F", "GET_ONE|P", "K_TWO|K", "T1|K"}
+        << "ALICE"
+        << "T1|F" << QStringList{"ADD_ONE|P", "F_TWO|F", "GET_ONE|P", "K_TWO|K", "T1|K"}
         << QStringList{"T1|K", "GET_ONE|P"}
         << QStringList{"GRANT EXECUTE ON PROCEDURE GET_ONE TO ALICE", "GRANT EXECUTE ON PACKAGE T1 TO ALICE"};
     QTest::newRow("sequence to an exception and a sequence")
-        << "FRED" << "T1|S" << QStringList{"E_TWO|E", "S_TWO|S", "T1|E"} << QStringList{"T1|E", "S_TWO|S"}
+        << "FRED"
+        << "T1|S" << QStringList{"E_TWO|E", "S_TWO|S", "T1|E"} << QStringList{"T1|E", "S_TWO|S"}
         << QStringList{"GRANT USAGE ON SEQUENCE S_TWO TO FRED", "GRANT USAGE ON EXCEPTION T1 TO FRED"};
     QTest::newRow("table to tables and views only")
-        << "ALICE" << "T1|T" << QStringList{"CUSTOMER|T", "ORDERS|T", "PARTS|T", "V_ORDERS|V"}
-        << QStringList{"PARTS|T"} << QStringList{"GRANT SELECT ON PARTS TO ALICE"};
+        << "ALICE"
+        << "T1|T" << QStringList{"CUSTOMER|T", "ORDERS|T", "PARTS|T", "V_ORDERS|V"} << QStringList{"PARTS|T"}
+        << QStringList{"GRANT SELECT ON PARTS TO ALICE"};
 }
 
 void TestKinds::copiesGoBetweenKindsThatTakeTheSameRights()
@@ -259,20 +295,25 @@ void TestKinds::copiesGoBetweenKindsThatTakeTheSameRights()
     w->connectAs();
     place(user, source);
     QStringList offered;
+    QStringList readAloud;
     w->ui().onModal = [&](QDialog *dialog) {
         for (int i = 0; i < CopyForm->CopyList->count(); ++i) {
             QListWidgetItem *item = CopyForm->CopyList->item(i);
             const QString entry = item->text() + QLatin1Char('|') + item->data(Qt::UserRole).toString();
             offered << entry;
             item->setSelected(chosen.contains(entry));
-            QCOMPARE(item->data(Qt::AccessibleTextRole).toString(),
-                     item->text() + QStringLiteral(", ") + catalogue::kindText(entry.back()));
+            readAloud << item->data(Qt::AccessibleTextRole).toString();
         }
         CopyForm->OKButton->click();
         return dialog->result();
     };
     KelvaronForm->TableCopyItem->trigger();
     QCOMPARE(offered, candidates);
+    QStringList expectedAloud;
+    for (const QString &entry : candidates)
+        expectedAloud << entry.section(QLatin1Char('|'), 0, 0) + QStringLiteral(", ")
+                             + catalogue::kindText(entry.back());
+    QCOMPARE(readAloud, expectedAloud);
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
     QCOMPARE(w->statements(), statements);
     // The targets that now hold a right are listed, each as its kind.
