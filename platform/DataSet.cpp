@@ -232,13 +232,6 @@ bool DataSet::isKept(int row) const
     return valueAt(row, 0) == m_keptName && kindAt(row) == m_keptKind;
 }
 
-// A row's name and kind as one key; no name holds the character between them.
-QString DataSet::keyOf(int row) const
-{
-    const Row &r = m_rows[size_t(row)];
-    return m_kindField < 0 ? r[0] : r[0] + QChar(0) + r[m_kindField];
-}
-
 // The lists come in byte order of their names' UTF-8 form, and of their kinds within a name: a
 // name goes where the server would have put it. Answers the row it stands in and whether it was
 // there already.
@@ -392,14 +385,23 @@ int DataSet::rowOf(const QString &name, const QString &kind) const
 {
     if (!m_active || m_fields.empty())
         return -1;
+    // The index holds each name's first row; the few rows of other kinds sharing a name follow
+    // it in the list.
     if (m_rowIndexOf != m_generation) {
         m_rowIndex.clear();
         m_rowIndex.reserve(int(m_rows.size()));
         for (int r = int(m_rows.size()) - 1; r >= 0; --r)
-            m_rowIndex.insert(keyOf(r), r);
+            m_rowIndex.insert(m_rows[size_t(r)][0], r);
         m_rowIndexOf = m_generation;
     }
-    return m_rowIndex.value(m_kindField < 0 ? name : name + QChar(0) + kind, -1);
+    int row = m_rowIndex.value(name, -1);
+    if (row < 0 || m_kindField < 0)
+        return row;
+    for (; row < int(m_rows.size()) && m_rows[size_t(row)][0] == name; ++row) {
+        if (m_rows[size_t(row)][m_kindField] == kind)
+            return row;
+    }
+    return -1;
 }
 
 int DataSet::lowerBound(int fieldIndex, const QString &value, Compare compare) const

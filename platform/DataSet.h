@@ -169,7 +169,6 @@ private:
     std::vector<int> calculatedFields() const;
     void notify(bool rowOnly);
     std::pair<int, bool> placeName(const QString &name, const QString &kind);
-    QString keyOf(int row) const;
     bool isKept(int row) const;
 
     std::vector<std::unique_ptr<Field>> m_fields;
