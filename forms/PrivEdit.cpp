@@ -88,6 +88,12 @@ void TKelvaronForm::createDatabase()
     PrivQueryName = PrivQuery->addField(QStringLiteral("RDB$RELATION_NAME"), 31);
     PrivQueryPrivilege = PrivQuery->addField(QStringLiteral("RDB$PRIVILEGE"), 6);
     PrivQueryObjectType = PrivQuery->addField(QStringLiteral("RDB$OBJECT_TYPE"), 6);
+    PrivQueryHolder = PrivQuery->addField(QStringLiteral("HOLDER"), 31);
+    PrivQueryHolderType = PrivQuery->addField(QStringLiteral("HOLDER_TYPE"), 6);
+    PrivQueryColumn = PrivQuery->addField(QStringLiteral("RDB$FIELD_NAME"), 31);
+    PrivQueryGrantOption = PrivQuery->addField(QStringLiteral("RDB$GRANT_OPTION"), 6);
+    PrivQueryGrantor = PrivQuery->addField(QStringLiteral("RDB$GRANTOR"), 31);
+    PrivQueryOrphaned = PrivQuery->addField(QStringLiteral("ORPHANED"), 6);
 }
 
 void TKelvaronForm::createControls()
@@ -177,6 +183,7 @@ void TKelvaronForm::createControls()
             const QString kind = catalogue::kindText(catalogue::kindIn(list->kindAt(row)));
             return kind.isEmpty() ? value : value + QStringLiteral(", ") + kind;
         };
+        name.roleData = [this, list](int row, int role) { return nameCellData(list, row, role); };
         return name;
     };
     platform::GridColumn masterName = nameColumn(MasterQuery);
@@ -203,12 +210,10 @@ void TKelvaronForm::createControls()
     for (const auto &[name, colour] : flags) {
         platform::GridColumn c;
         c.fieldName = QLatin1String(name);
-        // A flag is one letter on the screen; read aloud it says what it means on its row's kind.
+        // A flag is one letter on the screen; read aloud it says what it means on its row's kind,
+        // and its tooltip tells the rows behind it.
         const auto flag = catalogue::Flag(DetailQuery->findField(c.fieldName)->index());
-        c.accessibleText = [this, flag](int row, const QString &value) {
-            return catalogue::keyword(catalogue::codeOf(flag, detailRowType(row)))
-                   + (value.isEmpty() ? QStringLiteral(" not granted") : QStringLiteral(" granted"));
-        };
+        c.roleData = [this, flag](int row, int role) { return flagCellData(row, flag, role); };
         c.alignment = Qt::AlignCenter;
         c.font = flagFont;
         c.colour = colour;
@@ -271,6 +276,10 @@ void TKelvaronForm::createMenus()
     AddNewItem = item("AddNewItem", "Add new user for this relation...");
     CopyNewItem = item("CopyNewItem", "Copy this user's privileges on this relation to a new user...");
     CopyNewAllItem = item("CopyNewAllItem", "Copy ALL this user's privileges to a new user...");
+    N4 = separator("N4");
+    ThroughItem = item("ThroughItem", "Show rights through roles and PUBLIC");
+    ThroughItem->setCheckable(true);
+    ThroughItem->setChecked(true);
 
     PrivilegeMenu = new QMenu(this);
     PrivilegeMenu->setObjectName(QStringLiteral("PrivilegeMenu"));
@@ -306,12 +315,12 @@ void TKelvaronForm::wireEvents()
     DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
 
     const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
-        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
-        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},   {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
-        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},     {RemoveItem, &TKelvaronForm::RemoveItemClick},
-        {RenameItem, &TKelvaronForm::RenameItemClick},       {AddNewItem, &TKelvaronForm::AddNewItemClick},
-        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
-        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
+        {GrantAllItem, &TKelvaronForm::GrantAllItemClick}, {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
+        {UserCopyItem, &TKelvaronForm::UserCopyItemClick}, {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
+        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},   {RemoveItem, &TKelvaronForm::RemoveItemClick},
+        {RenameItem, &TKelvaronForm::RenameItemClick},     {AddNewItem, &TKelvaronForm::AddNewItemClick},
+        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},   {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
+        {ThroughItem, &TKelvaronForm::ThroughItemClick},   {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
     };
     for (const auto &[action, handler] : items) {
         connect(action, &QAction::triggered, this,

@@ -6,6 +6,7 @@
 #include "rules/Catalogue.h"
 #include "rules/Names.h"
 #include "rules/ServerRows.h"
+#include "rules/Shown.h"
 
 #include <QHash>
 #include <QWidget>
@@ -68,6 +69,8 @@ public:
     QAction *AddNewItem;
     QAction *CopyNewItem;
     QAction *CopyNewAllItem;
+    QAction *N4;
+    QAction *ThroughItem;
     QMenu *PrivilegeMenu;
     QAction *PrivilegeItem;
 
@@ -90,6 +93,12 @@ public:
     platform::Field *PrivQueryName;
     platform::Field *PrivQueryPrivilege;
     platform::Field *PrivQueryObjectType;
+    platform::Field *PrivQueryHolder;
+    platform::Field *PrivQueryHolderType;
+    platform::Field *PrivQueryColumn;
+    platform::Field *PrivQueryGrantOption;
+    platform::Field *PrivQueryGrantor;
+    platform::Field *PrivQueryOrphaned;
 
     // Event handlers.
     void FormShow();
@@ -117,6 +126,7 @@ public:
     void AddNewItemClick();
     void CopyNewItemClick();
     void CopyNewAllItemClick();
+    void ThroughItemClick();
     // The connection went away under a handler: back to the state before any alias was chosen.
     void DatabaseConnectionLost();
 
@@ -124,6 +134,7 @@ public:
     platform::Query *userSet() const { return UserSet; }
     platform::Query *relationSet() const { return RelationSet; }
     bool isProcedure() const { return IsProcedure; }
+    bool showThrough() const { return ShowThrough; }
     // The kind of the current relation, as the relation list gives it (catalogue::kind).
     QChar relationKind() const { return RelationKind; }
     bool suppressEvents() const { return SuppressEvents; }
@@ -194,14 +205,19 @@ private:
     // What the relation of a detail row is: its own kind when the detail lists relations, the
     // master's when it lists users.
     catalogue::ObjectType detailRowType(int row) const;
-    // The key of a name's flags in privilegeCodes: the user's name, or the relation's name
-    // and object type.
+    // The key of a detail row's flags in the privilege rows: the user's name, or the relation's
+    // name and object type.
     QString flagKey(const QString &name, catalogue::ObjectType type) const;
+    QString flagKeyOf(int detailRow) const;
     int detailRowOf(const QString &flagKey) const;
+    // What a flag cell and a list row show beyond the letter: the look of the letter, the
+    // rows behind it read aloud and as a tooltip.
+    QVariant flagCellData(int row, catalogue::Flag flag, int role) const;
+    QVariant nameCellData(const platform::DataSet *list, int row, int role) const;
     // Puts a list on the row of a name and kind, or where it would stand.
     void locateObject(platform::DataSet *list, const QString &name, const QString &kind);
     void openDetail();
-    const QHash<QString, unsigned> &privilegeCodes();
+    const shown::Rows &shownRows() const;
     void rereadWhenIdle();
     void LocateName(platform::DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen);
 
@@ -257,9 +273,11 @@ private:
     QChar RelationKind;
     bool SuppressEvents = false;
 
-    // The codes each name (flagKey) holds in the rows of PrivQuery, built once per opening of it.
-    QHash<QString, unsigned> m_privilegeCodes;
-    quint64 m_privilegeCodesOf = 0;
+    // The rows of PrivQuery as the flags show them, built once per opening of it.
+    mutable shown::Rows m_shownRows;
+    mutable quint64 m_shownRowsOf = 0;
+    // Rights through roles and PUBLIC are drawn as greyed letters.
+    bool ShowThrough = true;
     // The openings of the detail and of the privilege rows its flags were last calculated
     // from, every row of it; (0, 0) when not known.
     std::pair<quint64, quint64> m_flagsOf{0, 0};

@@ -61,6 +61,11 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || !m_dataSet)
         return {};
     const GridColumn &column = m_columns[index.column()];
+    if (column.roleData && m_dataSet->active() && index.row() < m_dataSet->recordCount()) {
+        const QVariant answer = column.roleData(index.row(), role);
+        if (answer.isValid())
+            return answer;
+    }
     switch (role) {
     case Qt::DisplayRole:
         return m_dataSet->valueAt(index.row(), fieldIndex(index.column()));

@@ -28,6 +28,9 @@ struct GridColumn
     std::function<QString(int row, const QString &value)> accessibleText;
     // A small picture before the value, from the cell's row; none when unset or null.
     std::function<QIcon(int row)> icon;
+    // Asked first for any role of a cell (what it shows, its font and colour, its tooltip and
+    // accessible description): an answer that is not null stands instead of the column's own.
+    std::function<QVariant(int row, int role)> roleData;
 };
 
 // Shows a dataset in a view. Reads values straight from the dataset's buffer; the dataset's

@@ -124,14 +124,16 @@ void TKelvaronForm::locateObject(DataSet *list, const QString &name, const QStri
         list->moveTo(row);
 }
 
-// The privilege rows of the master's current name: of a relation, those of its own kind.
-static void setPrivilegeParams(Query *privileges, const DataSet *master, bool relations)
+// The privilege rows of the master's current name: of a relation, those of its own kind. Each
+// parameter may stand in several places of the text.
+static void setPrivilegeParams(Query *privileges, const DataSet *master)
 {
-    privileges->setParam(0, master->field(0)->asString());
-    if (relations) {
-        const QString kind = master->kindAt(master->recNo());
-        privileges->setParam(1, QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(kind)))));
-    }
+    const QString name = master->field(0)->asString();
+    const QString type
+        = QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(master->kindAt(master->recNo())))));
+    const QStringList &names = privileges->paramNames();
+    for (int i = 0; i < names.size(); ++i)
+        privileges->setParam(i, names[i] == QLatin1String("Kind") ? type : name);
 }
 
 // The privilege rows of the master's current name, and the detail opened on them.
@@ -140,7 +142,7 @@ void TKelvaronForm::openDetail()
     DetailQuery->close();
     PrivQuery->close();
     if (MasterQuery->recordCount() > 0) {
-        setPrivilegeParams(PrivQuery, MasterQuery, MasterQuery == RelationSet);
+        setPrivilegeParams(PrivQuery, MasterQuery);
         PrivQuery->open();
         DetailQuery->open();
     }
@@ -167,24 +169,22 @@ void TKelvaronForm::RereadFlags()
 {
     // Whether every detail row shows the flags of the privilege rows read last: not so when
     // the detail was opened since without calculating them.
-    const bool shown
+    const bool calculated
         = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
-    const QHash<QString, unsigned> before = privilegeCodes();
+    const shown::Rows before = shownRows();
     PrivQuery->close();
-    setPrivilegeParams(PrivQuery, MasterQuery, MasterQuery == RelationSet);
+    setPrivilegeParams(PrivQuery, MasterQuery);
     PrivQuery->open();
-    // Then only the rows whose flags differ are calculated again, and none when none does;
-    // else every row.
-    const QHash<QString, unsigned> &after = privilegeCodes();
+    // Then only the rows whose look differs are calculated again, and none when none does;
+    // else every row. Rights through PUBLIC reach every user of the list.
+    const shown::Rows &after = shownRows();
     std::vector<int> rows;
-    if (shown) {
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (after.value(it.key()) != it.value())
-                rows.push_back(detailRowOf(it.key()));
-        }
-        for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            if (!before.contains(it.key()))
-                rows.push_back(detailRowOf(it.key()));
+    if (calculated && before.everyone() == after.everyone()) {
+        QStringList keys = before.keys() + after.keys();
+        keys.removeDuplicates();
+        for (const QString &key : std::as_const(keys)) {
+            if (before.look(key) != after.look(key))
+                rows.push_back(detailRowOf(key));
         }
     } else {
         for (int r = 0; r < DetailQuery->recordCount(); ++r)
@@ -224,9 +224,12 @@ catalogue::ObjectType TKelvaronForm::detailRowType(int row) const
 
 QString TKelvaronForm::flagKey(const QString &name, catalogue::ObjectType type) const
 {
-    if (DetailQuery != RelationSet)
-        return name;
-    return name + QChar(0) + QString::number(int(type));
+    return shown::Rows::keyOf(name, type, DetailQuery == RelationSet);
+}
+
+QString TKelvaronForm::flagKeyOf(int row) const
+{
+    return flagKey(DetailQuery->valueAt(row, 0), detailRowType(row));
 }
 
 int TKelvaronForm::detailRowOf(const QString &key) const
@@ -277,23 +280,36 @@ void TKelvaronForm::RereadLists()
     DataSet::freeBookmark(detail);
 }
 
-// The codes each name holds in the rows of PrivQuery, gathered once per opening of it.
-const QHash<QString, unsigned> &TKelvaronForm::privilegeCodes()
+// The rows of PrivQuery as the flags show them, gathered once per opening of it.
+const shown::Rows &TKelvaronForm::shownRows() const
 {
     if (!PrivQuery->active()) {
-        m_privilegeCodes.clear();
-        m_privilegeCodesOf = 0;
-    } else if (m_privilegeCodesOf != PrivQuery->generation()) {
-        m_privilegeCodes.clear();
-        const int rows = PrivQuery->recordCount();
-        for (int r = 0; r < rows; ++r) {
-            const auto type = catalogue::ObjectType(PrivQuery->valueAt(r, PrivQueryObjectType->index()).toInt());
-            m_privilegeCodes[flagKey(PrivQuery->valueAt(r, PrivQueryName->index()), type)]
-                |= catalogue::flagBit(PrivQuery->valueAt(r, PrivQueryPrivilege->index()));
+        m_shownRows = {};
+        m_shownRowsOf = 0;
+    } else if (m_shownRowsOf != PrivQuery->generation()) {
+        std::vector<shown::Row> rows;
+        const int count = PrivQuery->recordCount();
+        rows.reserve(size_t(count));
+        auto at = [&](int r, const platform::Field *f) { return PrivQuery->valueAt(r, f->index()); };
+        for (int r = 0; r < count; ++r) {
+            shown::Row row;
+            row.name = at(r, PrivQueryName);
+            row.objectType = catalogue::ObjectType(at(r, PrivQueryObjectType).toInt());
+            row.code = catalogue::kindIn(at(r, PrivQueryPrivilege));
+            row.holder = at(r, PrivQueryHolder);
+            row.holderType = at(r, PrivQueryHolderType).toInt();
+            row.column = at(r, PrivQueryColumn);
+            row.grantOption = at(r, PrivQueryGrantOption).toInt() != 0;
+            row.grantor = at(r, PrivQueryGrantor);
+            row.orphaned = at(r, PrivQueryOrphaned).toInt() != 0;
+            rows.push_back(std::move(row));
         }
-        m_privilegeCodesOf = PrivQuery->generation();
+        const bool ofUser = DetailQuery == RelationSet;
+        // The name the rows were read for, whatever the master stands on now.
+        m_shownRows = shown::Rows(std::move(rows), ofUser, ofUser ? PrivQuery->param(0) : QString());
+        m_shownRowsOf = PrivQuery->generation();
     }
-    return m_privilegeCodes;
+    return m_shownRows;
 }
 
 // The flags of one detail row: the codes its name holds in the privilege rows of the
@@ -307,7 +323,7 @@ void TKelvaronForm::DetailQueryCalcFields()
     const catalogue::ObjectType type = DetailQuery == RelationSet
                                            ? catalogue::objectTypeOf(catalogue::kindIn(DetailQueryKind->asString()))
                                            : detailRowType(-1);
-    const unsigned held = privilegeCodes().value(flagKey(DetailQueryName->asString(), type));
+    const unsigned held = shownRows().look(flagKey(DetailQueryName->asString(), type)).held;
     for (int i = 0; i < catalogue::flagCount; ++i) {
         const auto flag = catalogue::Flag(i + 1);
         if (held & (1u << i))
@@ -353,4 +369,77 @@ void TKelvaronForm::DBGridKeyDown(platform::DataGrid *Sender, int &Key, Qt::Keyb
     if (Sender->dataSet() == MasterQuery)
         MasterQueryAfterScroll();
     platform::abortSilently();
+}
+
+// A letter held with the grant option is underlined; one held only on some columns is lower
+// case; one had only through PUBLIC or a role is grey, upright and light. The tooltip, also the
+// cell's accessible description, lists the rows behind it.
+QVariant TKelvaronForm::flagCellData(int row, catalogue::Flag flag, int role) const
+{
+    if (!PrivQuery->active())
+        return {};
+    const unsigned bit = 1u << (int(flag) - 1);
+    const catalogue::ObjectType type = detailRowType(row);
+    const QString key = flagKeyOf(row);
+    const QChar letter = catalogue::codeOf(flag, type);
+    switch (role) {
+    case Qt::DisplayRole: {
+        const shown::Look look = shownRows().look(key);
+        if (look.held & bit)
+            return QString((look.whole & bit) ? letter : letter.toLower());
+        if (ShowThrough && (look.through & bit))
+            return QString((look.throughWhole & bit) ? letter : letter.toLower());
+        return QString();
+    }
+    case Qt::FontRole: {
+        const shown::Look look = shownRows().look(key);
+        if ((look.held & bit) && (look.grantOption & bit)) {
+            QFont font = platform::fixedFont(12, true);
+            font.setUnderline(true);
+            return font;
+        }
+        if (!(look.held & bit) && ShowThrough && (look.through & bit))
+            return platform::fixedFont(12, false);
+        return {};
+    }
+    case Qt::ForegroundRole: {
+        const shown::Look look = shownRows().look(key);
+        if (!(look.held & bit) && ShowThrough && (look.through & bit))
+            return QColor(150, 150, 150);
+        return {};
+    }
+    case Qt::AccessibleTextRole: {
+        const QString keyword = catalogue::keyword(letter);
+        if (!ShowThrough && !(shownRows().look(key).held & bit))
+            return keyword + QStringLiteral(" not granted");
+        return shownRows().spoken(key, int(flag), keyword);
+    }
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return shownRows().lines(key, int(flag), type).join(QLatin1Char('\n'));
+    default:
+        return {};
+    }
+}
+
+// A list row's tooltip: in the detail, every row behind it (REFERENCES included); in the master,
+// what it is and, for the current user, the roles whose rights come with connecting with them.
+QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role) const
+{
+    if (role != Qt::ToolTipRole && role != Qt::AccessibleDescriptionRole)
+        return {};
+    const QString name = list->valueAt(row, 0);
+    const QString kind = catalogue::kindText(catalogue::kindIn(list->kindAt(row)));
+    QString title = (kind.isEmpty() ? QStringLiteral("user or role") : kind) + QLatin1Char(' ') + name;
+    if (list == DetailQuery && PrivQuery->active()) {
+        const QStringList lines = shownRows().lines(flagKeyOf(row), 0, detailRowType(row));
+        return title + QLatin1Char('\n')
+               + (lines.isEmpty() ? QStringLiteral("no rights") : lines.join(QLatin1Char('\n')));
+    }
+    if (list == MasterQuery && row == list->recNo() && DetailQuery == RelationSet && PrivQuery->active()) {
+        for (const QString &role : shownRows().roles())
+            title += QStringLiteral("\nmember of role ") + role
+                     + QStringLiteral(": its rights count when connected with it");
+    }
+    return title;
 }

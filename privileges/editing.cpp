@@ -476,3 +476,10 @@ void TKelvaronForm::RevokeAllItemClick()
         });
     });
 }
+
+// The greyed letters come and go at once: nothing is read again.
+void TKelvaronForm::ThroughItemClick()
+{
+    ShowThrough = ThroughItem->isChecked();
+    DetailGrid->gridModel()->refresh();
+}

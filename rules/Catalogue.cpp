@@ -310,19 +310,71 @@ QString objectsTakingRightsOfSql(ObjectType type)
     return lines.join(QLatin1Char(' '));
 }
 
-QStringList privilegesOfUserSql()
+namespace {
+
+// What the flags and their tooltips need of a privilege row P: the row, who holds it and
+// whether its grantor may still give it (the grantor holds it with the grant option, is its
+// holder, SYSDBA or the database's owner; a row without a grantor is not marked).
+QString rowColumns(const QString &alias)
 {
-    return {QStringLiteral("SELECT P.RDB$RELATION_NAME, P.RDB$PRIVILEGE, P.RDB$OBJECT_TYPE"),
-            QStringLiteral("FROM RDB$USER_PRIVILEGES P"), QStringLiteral("WHERE P.RDB$USER = :User"),
-            QStringLiteral("AND ") + catalogueCondition(), QStringLiteral("AND ") + notSystemRelation()};
+    return QStringLiteral(
+               "%1.RDB$PRIVILEGE, %1.RDB$OBJECT_TYPE, %1.RDB$USER AS HOLDER, %1.RDB$USER_TYPE AS HOLDER_TYPE, "
+               "%1.RDB$FIELD_NAME, %1.RDB$GRANT_OPTION, %1.RDB$GRANTOR, IIF(%1.RDB$GRANTOR IS NULL OR "
+               "%1.RDB$GRANTOR = %1.RDB$USER OR %1.RDB$GRANTOR = 'SYSDBA' OR EXISTS (SELECT 1 FROM "
+               "RDB$USER_PRIVILEGES G WHERE G.RDB$USER = %1.RDB$GRANTOR AND G.RDB$RELATION_NAME = "
+               "%1.RDB$RELATION_NAME AND G.RDB$OBJECT_TYPE = %1.RDB$OBJECT_TYPE AND G.RDB$PRIVILEGE = "
+               "%1.RDB$PRIVILEGE AND G.RDB$GRANT_OPTION > 0) OR %1.RDB$GRANTOR = (SELECT O.RDB$OWNER_NAME "
+               "FROM RDB$RELATIONS O WHERE O.RDB$RELATION_NAME = 'RDB$DATABASE'), 0, 1) AS ORPHANED")
+        .arg(alias);
 }
 
+QString shownRows()
+{
+    return catalogueCondition() + QStringLiteral(" AND ") + notSystemRelation();
+}
+
+} // namespace
+
+// The user's own rows, then PUBLIC's, then those of each role the user is a member of: each
+// through its own index on the holder's name.
+QStringList privilegesOfUserSql()
+{
+    const QString columns = QStringLiteral("SELECT P.RDB$RELATION_NAME, ") + rowColumns(QStringLiteral("P"));
+    return {columns,
+            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$USER = :User AND ") + shownRows(),
+            QStringLiteral("UNION ALL"),
+            columns,
+            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$USER = 'PUBLIC' AND P.RDB$USER <> :User AND ") + shownRows(),
+            QStringLiteral("UNION ALL"),
+            columns,
+            QStringLiteral("FROM (SELECT DISTINCT M.RDB$RELATION_NAME AS ROLE_NAME FROM RDB$USER_PRIVILEGES M"),
+            QStringLiteral("WHERE M.RDB$USER = :User AND M.RDB$OBJECT_TYPE = %1 AND M.RDB$PRIVILEGE = 'M') H")
+                .arg(int(GranteeType::Role)),
+            QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON P.RDB$USER = H.ROLE_NAME AND P.RDB$USER_TYPE = %1")
+                .arg(int(GranteeType::Role)),
+            QStringLiteral("WHERE ") + shownRows()};
+}
+
+// Every row on the object of that kind, then the memberships of the roles among its holders:
+// who has a role's rights when connected with it.
 QStringList privilegesOnRelationSql()
 {
-    return {QStringLiteral("SELECT P.RDB$USER, P.RDB$PRIVILEGE, P.RDB$OBJECT_TYPE"),
-            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$RELATION_NAME = :Table AND P.RDB$OBJECT_TYPE = :Kind"),
-            QStringLiteral("AND ") + grantees(), QStringLiteral("AND ") + notSystemRelation()};
+    const QString ofObject = QStringLiteral("RDB$RELATION_NAME = :Table AND %1.RDB$OBJECT_TYPE = :Kind");
+    return {QStringLiteral("SELECT P.RDB$USER, ") + rowColumns(QStringLiteral("P")),
+            QStringLiteral("FROM RDB$USER_PRIVILEGES P"), QStringLiteral("WHERE P.") + ofObject.arg(QLatin1Char('P')),
+            QStringLiteral("AND ") + grantees(), QStringLiteral("AND ") + notSystemRelation(),
+            QStringLiteral("UNION ALL"),
+            // A membership's holder is its role.
+            QStringLiteral("SELECT M.RDB$USER, M.RDB$PRIVILEGE, M.RDB$OBJECT_TYPE, M.RDB$RELATION_NAME, "
+                           "M.RDB$USER_TYPE, M.RDB$FIELD_NAME, M.RDB$GRANT_OPTION, M.RDB$GRANTOR, 0"),
+            QStringLiteral("FROM (SELECT DISTINCT R.RDB$USER AS ROLE_NAME FROM RDB$USER_PRIVILEGES R"),
+            QStringLiteral("WHERE R.") + ofObject.arg(QLatin1Char('R'))
+                + QStringLiteral(" AND R.RDB$USER_TYPE = %1) H").arg(int(GranteeType::Role)),
+            QStringLiteral("JOIN RDB$USER_PRIVILEGES M ON M.RDB$RELATION_NAME = H.ROLE_NAME AND M.RDB$OBJECT_TYPE = %1 "
+                           "AND M.RDB$PRIVILEGE = 'M'")
+                .arg(int(GranteeType::Role))};
 }
 
 unsigned flagBit(const QString &code)

@@ -329,12 +329,15 @@ void TestNames::catalogueTextsGiveTheListsRows()
                            << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
                            << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
     testing::Check check(db);
-    // The parameters in order of appearance.
+    // The parameters by name (:User or :Table, then :Kind), each in every place it stands.
     auto rows = [&](const QStringList &lines, const QStringList &parameters = {}) {
         QString text = lines.join(QLatin1Char('\n'));
-        for (const QString &parameter : parameters) {
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(":[A-Za-z]+")).match(text);
-            text.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('\'') + parameter + QLatin1Char('\''));
+        const QStringList names{QStringLiteral(":User"), QStringLiteral(":Table"), QStringLiteral(":Kind")};
+        for (const QString &name : names) {
+            if (!text.contains(name))
+                continue;
+            const QString value = name == QLatin1String(":Kind") ? parameters.value(1) : parameters.value(0);
+            text.replace(name, QLatin1Char('\'') + value + QLatin1Char('\''));
         }
         return check.rows(text);
     };
@@ -370,7 +373,9 @@ void TestNames::catalogueTextsGiveTheListsRows()
     QStringList onSequence
         = rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("14")});
     onSequence.sort();
-    QCOMPARE(onSequence, QStringList({"BOB|G|14", "SYSDBA|G|14"}));
+    // Each row with its holder, column, grant option, grantor and whether that grantor still
+    // may give it.
+    QCOMPARE(onSequence, QStringList({"BOB|G|14|BOB|8||0|SYSDBA|0", "SYSDBA|G|14|SYSDBA|8||1|SYSDBA|0"}));
     QVERIFY(rows(catalogue::privilegesOnRelationSql(), {QStringLiteral("NUMBERS"), QStringLiteral("0")}).isEmpty());
 }
 

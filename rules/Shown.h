@@ -1,0 +1,92 @@
+#pragma once
+
+#include "rules/Catalogue.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// What the detail list shows of the privilege rows a step read: for each of its rows, the
+// flags held by the name itself (with the grant option, or only on some columns) and those it
+// has only through PUBLIC or a role it is a member of, and the rows behind each cell as words.
+// A pure function of the rows: no connection, no widget.
+namespace shown {
+
+// One privilege row as the step reads it.
+struct Row
+{
+    QString name; // the detail's name: the object (rows of a user) or the user (rows on an object)
+    catalogue::ObjectType objectType = catalogue::ObjectType::Relation;
+    QChar code;
+    QString holder; // who holds it: the name itself, PUBLIC, a role; a membership's role
+    int holderType = int(catalogue::GranteeType::User);
+    QString column;
+    bool grantOption = false;
+    QString grantor;
+    bool orphaned = false; // the grantor no longer holds it with the grant option
+};
+
+// Flag bits (bit i - 1 for catalogue::Flag i).
+struct Look
+{
+    unsigned held = 0; // rows of the name itself
+    unsigned grantOption = 0; // of those, held with the grant option
+    unsigned whole = 0; // of those, on the whole object
+    unsigned through = 0; // only through PUBLIC or a role
+    unsigned throughWhole = 0;
+
+    bool operator==(const Look &other) const
+    {
+        return held == other.held && grantOption == other.grantOption && whole == other.whole
+               && through == other.through && throughWhole == other.throughWhole;
+    }
+    bool operator!=(const Look &other) const { return !(*this == other); }
+};
+
+class Rows
+{
+public:
+    Rows() = default;
+    // The rows of a user (ofUser) or on one object. user: the master's name when the rows are
+    // a user's; PUBLIC and a role have no rights through anybody.
+    Rows(std::vector<Row> rows, bool ofUser, const QString &user = {});
+
+    // The detail row's key: the object's name and type (rows of a user), the user's name (rows on
+    // an object).
+    static QString keyOf(const QString &name, catalogue::ObjectType type, bool ofUser);
+
+    Look look(const QString &key) const;
+    // The keys whose look is not empty, and whether PUBLIC's rights give every user a look.
+    QStringList keys() const;
+    unsigned everyone() const { return m_everyone | m_everyoneWhole << 8; }
+
+    // The rows behind a cell (flag) or a whole detail row (flag 0), as lines: own rows first,
+    // then those through PUBLIC and roles. REFERENCES is among a whole row's lines.
+    QStringList lines(const QString &key, int flag, catalogue::ObjectType type) const;
+    // How a cell reads aloud: "SELECT granted with grant option", "UPDATE granted on some
+    // columns", "SELECT through role HR_CLERK", "SELECT through PUBLIC", "SELECT not granted".
+    QString spoken(const QString &key, int flag, const QString &keyword) const;
+    // The roles whose rights the user has when connected with them (rows of a user).
+    QStringList roles() const;
+
+private:
+    std::vector<const Row *> own(const QString &key) const;
+    std::vector<const Row *> through(const QString &key) const;
+    // "PUBLIC", "role HR_CLERK, when connected with it"
+    static QString whom(const Row &row);
+
+    std::vector<Row> m_rows;
+    bool m_ofUser = true;
+    QString m_user;
+    bool m_ownOnly = false; // PUBLIC or a role: nothing counts through others
+    QHash<QString, std::vector<int>> m_own; // by key
+    QHash<QString, std::vector<int>> m_throughRows; // rows of a user: by key
+    QHash<QString, std::vector<int>> m_ofRole; // rows on an object: each role's rows
+    QHash<QString, QStringList> m_memberOf; // rows on an object: each user's roles
+    std::vector<int> m_public; // rows on an object: PUBLIC's rows
+    unsigned m_everyone = 0;
+    unsigned m_everyoneWhole = 0;
+};
+
+} // namespace shown
