@@ -1,0 +1,256 @@
+// What a flag cell and a list row tell of the rows behind them, through the real window: the
+// grant option, column lists, REFERENCES, other grantors, an orphaned onward grant, and rights
+// had through a role or PUBLIC, shown greyed, in both view modes.
+
+#include "forms/PrivEdit.h"
+#include "support/Support.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+using testing::current;
+using testing::flags;
+using testing::moveTo;
+
+class TestCells : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void cellsTellTheirRows_data();
+    void cellsTellTheirRows();
+    void rowsTellEverythingBehindThem();
+    void greyedCellsToggleTheUsersOwnRight_data();
+    void greyedCellsToggleTheUsersOwnRight();
+    void greyedLettersCanBeHidden();
+
+private:
+    // "text|u|grey" of a cell: what it shows, whether underlined, whether grey.
+    static QString looks(int row, int column);
+    static QVariant data(int row, int column, int role)
+    {
+        return KelvaronForm->DetailGrid->model()->data(KelvaronForm->DetailGrid->model()->index(row, column), role);
+    }
+
+    std::unique_ptr<testing::Window> w;
+};
+
+void TestCells::init()
+{
+    QStringList statements = testing::fixture();
+    statements << QStringLiteral("CREATE TABLE EMP (ID INTEGER, SALARY INTEGER, DEPT_NO INTEGER)")
+               << QStringLiteral("CREATE TABLE DEPT (ID INTEGER)") << QStringLiteral("CREATE ROLE HR_CLERK")
+               << QStringLiteral("GRANT UPDATE (SALARY, DEPT_NO) ON EMP TO HR_CLERK")
+               << QStringLiteral("GRANT HR_CLERK TO ANNA") << QStringLiteral("GRANT SELECT ON EMP TO PUBLIC")
+               << QStringLiteral("GRANT SELECT ON DEPT TO ANNA WITH GRANT OPTION")
+               << QStringLiteral("GRANT REFERENCES (ID) ON EMP TO ANNA")
+               << QStringLiteral("GRANT UPDATE (SALARY) ON EMP TO CARL")
+               << QStringLiteral("GRANT INSERT ON DEPT TO BOSS WITH GRANT OPTION")
+               // Given by BOSS, who never held DELETE with the grant option.
+               << QStringLiteral("GRANT DELETE ON DEPT TO DAN GRANTED BY BOSS");
+    w = std::make_unique<testing::Window>(statements, QStringLiteral("cells.fdb"));
+    testing::Check(w->db, QStringLiteral("ANNA")).execute(QStringLiteral("GRANT SELECT ON DEPT TO BOB"));
+    testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT INSERT ON DEPT TO CARL"));
+}
+
+void TestCells::cleanup()
+{
+    w.reset();
+}
+
+QString TestCells::looks(int row, int column)
+{
+    const QString text = data(row, column, Qt::DisplayRole).toString();
+    const QVariant font = data(row, column, Qt::FontRole);
+    const bool underlined = font.isValid() && font.value<QFont>().underline();
+    const QVariant colour = data(row, column, Qt::ForegroundRole);
+    const bool grey = colour.isValid() && colour.value<QColor>() == QColor(150, 150, 150);
+    return text + (underlined ? QStringLiteral("|u") : QString()) + (grey ? QStringLiteral("|grey") : QString());
+}
+
+// Each row shape in a cell of its own, in both view modes: how it looks, how it reads aloud,
+// and its tooltip, which is also its accessible description.
+void TestCells::cellsTellTheirRows_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QString>("tooltip");
+    const int s = int(catalogue::Flag::Select);
+    const int u = int(catalogue::Flag::Update);
+    const int i = int(catalogue::Flag::Insert);
+    const int d = int(catalogue::Flag::Delete);
+    const int x = int(catalogue::Flag::Execute);
+    QTest::newRow("grant option") << true << "ANNA"
+                                  << "DEPT" << s << "S|u"
+                                  << "SELECT granted with grant option"
+                                  << "SELECT, granted by SYSDBA, with grant option";
+    QTest::newRow("given on by another user") << true << "BOB"
+                                              << "DEPT" << s << "S"
+                                              << "SELECT granted"
+                                              << "SELECT, granted by ANNA";
+    QTest::newRow("own columns") << true << "CARL"
+                                 << "EMP" << u << "u"
+                                 << "UPDATE granted on some columns"
+                                 << "UPDATE (SALARY), granted by SYSDBA";
+    QTest::newRow("another grantor") << true << "CARL"
+                                     << "DEPT" << i << "I"
+                                     << "INSERT granted"
+                                     << "INSERT, granted by BOSS";
+    QTest::newRow("orphaned") << true << "DAN"
+                              << "DEPT" << d << "D"
+                              << "DELETE granted"
+                              << "DELETE, granted by BOSS, who no longer holds it";
+    QTest::newRow("through a role, columns")
+        << true << "ANNA"
+        << "EMP" << u << "u|grey"
+        << "UPDATE through role HR_CLERK"
+        << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
+    QTest::newRow("through PUBLIC") << true << "ANNA"
+                                    << "EMP" << s << "S|grey"
+                                    << "SELECT through PUBLIC"
+                                    << "SELECT through PUBLIC, granted by SYSDBA";
+    QTest::newRow("held beside PUBLIC's") << true << "PUBLIC"
+                                          << "EMP" << s << "S"
+                                          << "SELECT granted"
+                                          << "SELECT, granted by SYSDBA";
+    QTest::newRow("a role has nothing through PUBLIC") << true << "HR_CLERK"
+                                                       << "EMP" << s << ""
+                                                       << "SELECT not granted"
+                                                       << "SELECT not granted";
+    QTest::newRow("empty") << true << "ANNA"
+                           << "DEPT" << u << ""
+                           << "UPDATE not granted"
+                           << "UPDATE not granted";
+    QTest::newRow("not for this kind") << true << "ANNA"
+                                       << "DEPT" << x << ""
+                                       << "EXECUTE not granted"
+                                       << "EXECUTE does not apply to a table";
+    QTest::newRow("by relation, through a role")
+        << false << "ANNA"
+        << "EMP" << u << "u|grey"
+        << "UPDATE through role HR_CLERK"
+        << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
+    QTest::newRow("by relation, through PUBLIC") << false << "BOB"
+                                                 << "EMP" << s << "S|grey"
+                                                 << "SELECT through PUBLIC"
+                                                 << "SELECT through PUBLIC, granted by SYSDBA";
+    QTest::newRow("by relation, the role's own") << false << "HR_CLERK"
+                                                 << "EMP" << u << "u"
+                                                 << "UPDATE granted on some columns"
+                                                 << "UPDATE (DEPT_NO, SALARY), granted by SYSDBA";
+    QTest::newRow("by relation, grant option") << false << "ANNA"
+                                               << "DEPT" << s << "S|u"
+                                               << "SELECT granted with grant option"
+                                               << "SELECT, granted by SYSDBA, with grant option";
+}
+
+void TestCells::cellsTellTheirRows()
+{
+    QFETCH(bool, byUser);
+    QFETCH(QString, user);
+    QFETCH(QString, object);
+    QFETCH(int, flag);
+    QFETCH(QString, look);
+    QFETCH(QString, spoken);
+    QFETCH(QString, tooltip);
+    w->connectAs();
+    w->view(byUser);
+    w->place(byUser ? user : object, byUser ? object : user);
+    const int row = KelvaronForm->DetailQuery->recNo();
+    QCOMPARE(looks(row, flag), look);
+    QCOMPARE(data(row, flag, Qt::AccessibleTextRole).toString(), spoken);
+    QCOMPARE(data(row, flag, Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(data(row, flag, Qt::AccessibleDescriptionRole).toString(), tooltip);
+    // The field under the cell holds only the user's own letter: what a toggle acts on.
+    const bool own = !look.isEmpty() && !look.contains(QStringLiteral("grey"));
+    QCOMPARE(flags().at(flag - 1) != QLatin1Char('-'), own);
+}
+
+// A detail row's tooltip lists every row behind it, REFERENCES included; the master's current
+// user says which roles count when connected with them.
+void TestCells::rowsTellEverythingBehindThem()
+{
+    w->connectAs();
+    w->place(QStringLiteral("ANNA"), QStringLiteral("EMP"));
+    const int row = KelvaronForm->DetailQuery->recNo();
+    QCOMPARE(
+        data(row, 0, Qt::ToolTipRole).toString(),
+        QStringLiteral("table EMP\n"
+                       "REFERENCES (ID), granted by SYSDBA\n"
+                       "SELECT through PUBLIC, granted by SYSDBA\n"
+                       "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA"));
+    QCOMPARE(data(row, 0, Qt::AccessibleDescriptionRole), data(row, 0, Qt::ToolTipRole));
+    QAbstractItemModel *master = KelvaronForm->MasterGrid->model();
+    QCOMPARE(master->data(master->index(KelvaronForm->MasterQuery->recNo(), 0), Qt::ToolTipRole).toString(),
+             QStringLiteral("user or role ANNA\nmember of role HR_CLERK: its rights count when connected with it"));
+
+    w->view(false);
+    w->place(QStringLiteral("DEPT"), QStringLiteral("DAN"));
+    QCOMPARE(data(KelvaronForm->DetailQuery->recNo(), 0, Qt::ToolTipRole).toString(),
+             QStringLiteral("user or role DAN\nDELETE, granted by BOSS, who no longer holds it"));
+}
+
+// A greyed cell asks for the user's own right, as an empty one does; the menu item is not
+// checked on it.
+void TestCells::greyedCellsToggleTheUsersOwnRight_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("lookAfter");
+    QTest::newRow("through PUBLIC") << int(Qt::Key_S) << "GRANT SELECT ON EMP TO ANNA"
+                                    << "S";
+    QTest::newRow("through a role, columns") << int(Qt::Key_U) << "GRANT UPDATE ON EMP TO ANNA"
+                                             << "U";
+}
+
+void TestCells::greyedCellsToggleTheUsersOwnRight()
+{
+    QFETCH(int, key);
+    QFETCH(QString, statement);
+    QFETCH(QString, lookAfter);
+    w->connectAs();
+    w->place(QStringLiteral("ANNA"), QStringLiteral("EMP"));
+    const int column = key == Qt::Key_S ? int(catalogue::Flag::Select) : int(catalogue::Flag::Update);
+    KelvaronForm->DetailGrid->setSelectedIndex(column);
+    QVERIFY(platform::dispatch([] { KelvaronForm->PrivilegeMenuPopup(); }));
+    QVERIFY(!KelvaronForm->PrivilegeItem->isChecked());
+    w->key(key);
+    QCOMPARE(w->statements(), QStringList{statement});
+    QCOMPARE(looks(KelvaronForm->DetailQuery->recNo(), column), lookAfter);
+}
+
+// Off, the greyed letters go and the cells read as not granted; on again, they come back.
+void TestCells::greyedLettersCanBeHidden()
+{
+    w->connectAs();
+    QVERIFY(KelvaronForm->ThroughItem->isCheckable());
+    QVERIFY(KelvaronForm->ThroughItem->isChecked());
+    QCOMPARE(KelvaronForm->EditMenu->actions().last(), KelvaronForm->ThroughItem);
+    w->place(QStringLiteral("ANNA"), QStringLiteral("EMP"));
+    const int row = KelvaronForm->DetailQuery->recNo();
+    const int s = int(catalogue::Flag::Select);
+    KelvaronForm->ThroughItem->trigger();
+    QVERIFY(!KelvaronForm->showThrough());
+    QCOMPARE(looks(row, s), QString());
+    QCOMPARE(data(row, s, Qt::AccessibleTextRole).toString(), QStringLiteral("SELECT not granted"));
+    // The user's own letters stay as they are.
+    w->place(QStringLiteral("ANNA"), QStringLiteral("DEPT"));
+    QCOMPARE(looks(KelvaronForm->DetailQuery->recNo(), s), QStringLiteral("S|u"));
+    KelvaronForm->ThroughItem->trigger();
+    w->place(QStringLiteral("ANNA"), QStringLiteral("EMP"));
+    QCOMPARE(looks(KelvaronForm->DetailQuery->recNo(), s), QStringLiteral("S|grey"));
+    QVERIFY(w->statements().isEmpty());
+}
+
+QTEST_MAIN(TestCells)
+#include "test_cells.moc"
