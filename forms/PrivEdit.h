@@ -202,6 +202,8 @@ private:
     platform::Field *flagField(catalogue::Flag flag) const;
     // What the current relation is to the server.
     plans::ObjectKind relationObject() const;
+    // The current relation as messages name it: "PARTS", "sequence T1".
+    QString relationText() const;
     // What the relation of a detail row is: its own kind when the detail lists relations, the
     // master's when it lists users.
     catalogue::ObjectType detailRowType(int row) const;

@@ -107,20 +107,17 @@ void TKelvaronForm::ByRadioClick()
 // than the name (past the same name's lesser kinds).
 void TKelvaronForm::locateObject(DataSet *list, const QString &name, const QString &kind)
 {
-    const int row = list->rowOf(name, kind);
+    int row = list->rowOf(name, kind);
     if (row < 0) {
-        LocateName(list, 0, name, false);
-        while (list->recNo() >= 0 && list->field(0)->asString() == name && list->kindAt(list->recNo()) < kind
-               && !list->eof()) {
-            const int before = list->recNo();
-            list->next();
-            if (list->recNo() == before)
-                break;
-        }
-        return;
+        row = list->lowerBound(0, name, names::compare);
+        while (row < list->recordCount() && list->valueAt(row, 0) == name && list->kindAt(row) < kind)
+            ++row;
     }
+    // One move, one scroll event; past the end, the last row.
     DisabledControls disabled(list);
-    if (row != list->recNo())
+    if (row >= list->recordCount())
+        list->last();
+    else if (row != list->recNo())
         list->moveTo(row);
 }
 
@@ -212,6 +209,13 @@ void TKelvaronForm::CheckProcedure()
 plans::ObjectKind TKelvaronForm::relationObject() const
 {
     return plans::ObjectKind(catalogue::objectTypeOf(RelationKind));
+}
+
+QString TKelvaronForm::relationText() const
+{
+    const QString name = RelationSet->field(0)->asString();
+    const QString kind = plans::objectKindText(relationObject());
+    return kind.isEmpty() ? name : kind + QLatin1Char(' ') + name;
 }
 
 catalogue::ObjectType TKelvaronForm::detailRowType(int row) const

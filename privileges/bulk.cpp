@@ -182,7 +182,7 @@ void TKelvaronForm::UserCopyItemClick()
         if (!chosen)
             return;
         const QStringList targets = chosenTargets();
-        runAndRefresh(copyRun(UserCopyItem->text(), relation), [&] {
+        runAndRefresh(copyRun(UserCopyItem->text(), relationText()), [&] {
             return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, object, login());
         });
     });
@@ -237,7 +237,7 @@ void TKelvaronForm::TableCopyItemClick()
             chosenObjects.push_back({item->text(), {}, plans::ObjectKind(catalogue::objectTypeOf(kind))});
             names << item->text();
         }
-        runAndRefresh(copyRun(TableCopyItem->text(), source), [&] {
+        runAndRefresh(copyRun(TableCopyItem->text(), relationText()), [&] {
             const plans::Rows rows = serverRows().onRelations(names);
             // The targets' columns matter only to an UPDATE limited to columns.
             const bool limited = plans::updateLimitedToColumns(rows, user, source, object);

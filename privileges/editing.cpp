@@ -349,7 +349,7 @@ void TKelvaronForm::toggleCell(int column)
     const QChar code = catalogue::codeOf(catalogue::Flag(column), catalogue::ObjectType(object));
     const bool shown = !flagField(catalogue::Flag(column))->asString().isEmpty();
     const QString keyword = plans::keyword(code);
-    CommandRun run((shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword, relation);
+    CommandRun run((shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword, relationText());
     run.loneGrantReadOnly = true;
     plans::Plan sent;
     const PlanOutcome outcome = runPlan(
@@ -360,7 +360,7 @@ void TKelvaronForm::toggleCell(int column)
         return;
     if (shown && serverRows().holdsWithoutGrantor(user, relation, object, code))
         platform::ui().messageBox(QStringLiteral("Kelvaron"),
-                                  keyword + QStringLiteral(" on ") + relation
+                                  keyword + QStringLiteral(" on ") + relationText()
                                       + QStringLiteral(" has no recorded grantor and cannot be revoked."),
                                   QMessageBox::Information, QMessageBox::Ok);
     refreshAfterChange(sent);
@@ -458,7 +458,7 @@ void TKelvaronForm::GrantAllItemClick()
     runCommand([this] {
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
-        CommandRun run(GrantAllItem->text(), relation);
+        CommandRun run(GrantAllItem->text(), relationText());
         run.loneGrantReadOnly = true;
         const plans::ObjectKind object = relationObject();
         runAndRefresh(run, [&] { return plans::grantAll(user, relation, object, login()); });
@@ -471,7 +471,7 @@ void TKelvaronForm::RevokeAllItemClick()
         const QString relation = RelationSet->field(0)->asString();
         const QString user = UserSet->field(0)->asString();
         const plans::ObjectKind object = relationObject();
-        runAndRefresh({RevokeAllItem->text(), relation}, [&] {
+        runAndRefresh({RevokeAllItem->text(), relationText()}, [&] {
             return plans::revokeAll(serverRows().onRelation(relation), user, relation, object, login());
         });
     });

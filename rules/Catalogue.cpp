@@ -179,10 +179,13 @@ QString everyObjectType()
 
 QString everyObjectCondition()
 {
-    // The server's own sequences, exceptions, functions and packages carry RDB$SYSTEM_FLAG = 1.
+    // The server's own sequences, exceptions, functions and packages carry RDB$SYSTEM_FLAG 1 (6
+    // for the sequence of an identity column), and are all named RDB$... or SQL$...: a row on
+    // any other name is passed without the look-up.
     const auto notSystem = [](ObjectType type, const char *table, const char *nameColumn, const char *more) {
-        return QStringLiteral(" AND NOT (P.RDB$OBJECT_TYPE = %1 AND EXISTS (SELECT 1 FROM %2 S WHERE S.%3 = "
-                              "P.RDB$RELATION_NAME%4 AND S.RDB$SYSTEM_FLAG = 1))")
+        return QStringLiteral(" AND NOT (P.RDB$OBJECT_TYPE = %1 AND (P.RDB$RELATION_NAME STARTING WITH 'RDB$' OR "
+                              "P.RDB$RELATION_NAME STARTING WITH 'SQL$') AND EXISTS (SELECT 1 FROM %2 S WHERE S.%3 = "
+                              "P.RDB$RELATION_NAME%4 AND S.RDB$SYSTEM_FLAG > 0))")
             .arg(int(type))
             .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(more));
     };
@@ -239,7 +242,8 @@ const Source sources[] = {
     {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "'F'", ObjectType::Function,
      "R.RDB$PACKAGE_NAME IS NULL AND R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
     {"RDB$PACKAGES", "RDB$PACKAGE_NAME", "'K'", ObjectType::Package, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
-    {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "'S'", ObjectType::Sequence, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
+    // A sequence the server made for an identity column carries flag 6.
+    {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "'S'", ObjectType::Sequence, "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"},
     {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "'E'", ObjectType::Exception, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
 };
 

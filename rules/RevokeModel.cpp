@@ -89,6 +89,9 @@ bool rowLess(const Row &a, const Row &b)
     static const QString order = catalogue::codeOrder();
     if (a.relation != b.relation)
         return names::compare(a.relation, b.relation) < 0;
+    // A table, a sequence, an exception, a function and a package may share a name.
+    if (a.object != b.object)
+        return int(a.object) < int(b.object);
     if (a.user != b.user)
         return names::compare(a.user, b.user) < 0;
     if (a.code != b.code)

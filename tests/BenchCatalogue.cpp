@@ -53,6 +53,7 @@ Scale scaleFor(int relations)
     s.tables = relations - s.procedures - s.views;
     s.users = std::max(20, int(2000.0 * relations / 6050 + 0.5));
     s.ofEachOtherKind = relations / 10;
+    s.roles = std::max(2, s.users / 10);
     return s;
 }
 
@@ -64,7 +65,7 @@ QString cachedCatalogue(int relations)
     const QString dir = base + QStringLiteral("/kelvaron-bench");
     QDir().mkpath(dir);
     // Named after what it holds: a catalogue of an earlier shape is never taken for this one.
-    return dir + QStringLiteral("/catalogue-every-kind-%1.fdb").arg(relations);
+    return dir + QStringLiteral("/catalogue-roles-%1.fdb").arg(relations);
 }
 
 QString openCatalogue(int relations)
@@ -139,12 +140,36 @@ void generateCatalogue(int relations, const QString &file)
         run(QStringLiteral("CREATE EXCEPTION %1 'raised'").arg(exception));
         run(QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2").arg(exception, grantees(j++)));
     }
+    // Roles hold rights as users do, on 26 tables each; every user is a member of one role, every
+    // second user of two.
+    for (int r = 0; r < s.roles; ++r) {
+        const QString role = name('R', r);
+        run(QStringLiteral("CREATE ROLE %1").arg(role));
+        for (int k = 0; k < 26; ++k)
+            run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2")
+                    .arg(name('T', (r * 26 + k) % s.tables), role));
+    }
+    for (int u = 0; u < s.users; ++u) {
+        run(QStringLiteral("GRANT %1 TO %2").arg(name('R', u % s.roles), name('U', u)));
+        if (u % 2 == 0)
+            run(QStringLiteral("GRANT %1 TO %2").arg(name('R', (u * 7 + 3) % s.roles), name('U', u)));
+    }
     connection.close();
     QFile::remove(file);
     if (!QFile::rename(part, file))
         qFatal("cannot move %s into place", qPrintable(part));
     std::fprintf(stderr, "catalogue %d generated in %.0f s: %s\n", relations, timer.elapsed() / 1000.0,
                  qPrintable(file));
+}
+
+QStringList parametersOf(const QString &sql, const QString &name, const QString &kind)
+{
+    QStringList names;
+    platform::parseParameters(sql, &names);
+    QStringList values;
+    for (const QString &n : names)
+        values << (n == QLatin1String("Kind") ? kind : name);
+    return values;
 }
 
 // ---- RawSql -----------------------------------------------------------------------------------

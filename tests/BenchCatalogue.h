@@ -14,7 +14,7 @@ namespace bench {
 // A catalogue of about `relations` relations (tables, views and procedures), users in
 // proportion (2,000 at 6,050 relations) and about 37 privilege rows per relation; beside them a
 // tenth as many of each other kind that takes a right (functions, packages, sequences,
-// exceptions), granted as the procedures are.
+// exceptions), granted as the procedures are; a role for every ten users.
 struct Scale
 {
     int relations = 0;
@@ -23,6 +23,7 @@ struct Scale
     int procedures = 0;
     int users = 0;
     int ofEachOtherKind = 0;
+    int roles = 0; // each holding rights like a user; every user a member of one or two
 };
 Scale scaleFor(int relations);
 
@@ -63,6 +64,10 @@ private:
     std::unique_ptr<Impl> m_impl;
     long m_fetched = 0;
 };
+
+// The parameters of a text of named parameters (":Name"), in order: :Kind is given kind, every
+// other the name.
+QStringList parametersOf(const QString &sql, const QString &name, const QString &kind = {});
 
 // Milliseconds per call of step (the median of `times` calls).
 double millisecondsPer(int times, const std::function<void()> &step);

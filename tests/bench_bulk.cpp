@@ -146,12 +146,12 @@ int main(int argc, char *argv[])
           plans::ServerRows::onRelationsSql(), plans::ServerRows::onRelationsOfUsersSql(), columnsSql, isRoleSql,
           text(catalogue::userListSql()), text(catalogue::relationListSql()), text(catalogue::privilegesOfUserSql()),
           text(catalogue::privilegesOnRelationSql())}) {
+        // Texts with "?" take the name in each place; a kind is an object type.
         QStringList names;
         const int bound = int(platform::parseParameters(sql, &names).count(QLatin1Char('?')));
-        QStringList parameters(bound, QStringLiteral("U00001"));
-        // A kind is an object type.
-        if (names.contains(QStringLiteral("Kind")))
-            parameters[names.indexOf(QStringLiteral("Kind"))] = QStringLiteral("0");
+        QStringList parameters = bench::parametersOf(sql, QStringLiteral("U00001"), QStringLiteral("0"));
+        while (parameters.size() < bound)
+            parameters << QStringLiteral("U00001");
         raw.run(sql, parameters);
     }
 
@@ -214,9 +214,10 @@ int main(int argc, char *argv[])
             if (reopensMaster)
                 rawMs += raw.run(text(byUser ? catalogue::userListSql() : catalogue::relationListSql()));
             // The master's privilege rows; a relation's of its kind (the runs stand on tables).
-            rawMs += byUser ? raw.run(text(catalogue::privilegesOfUserSql()), {testing::current(form->MasterQuery)})
-                            : raw.run(text(catalogue::privilegesOnRelationSql()),
-                                      {testing::current(form->MasterQuery), QStringLiteral("0")});
+            const QString privileges
+                = text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
+            rawMs += raw.run(privileges,
+                             bench::parametersOf(privileges, testing::current(form->MasterQuery), QStringLiteral("0")));
             raws.push_back(rawMs);
             counts << forms.statements.size();
             if (!forms.ui.boxes.isEmpty())

@@ -128,7 +128,8 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             3, [&] { return bench::timed([&] { window.connect(); }); },
             [&] {
                 return bench::timed([&] { bench::RawSql again(db); }) + rawLists()
-                       + raw.select(text(catalogue::privilegesOfUserSql()), {first}, 1);
+                       + raw.select(text(catalogue::privilegesOfUserSql()),
+                                    bench::parametersOf(text(catalogue::privilegesOfUserSql()), first), 1);
             });
         add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
             QStringLiteral("attach, both lists, the first user's rows"), 1.2 * connect.raw, connect.ratio);
@@ -157,12 +158,12 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     // landed on (read through a statement kept prepared, as the window keeps its own).
     // The parameters of the master's privilege rows: a relation's are those of its kind.
     auto masterParameters = [&](bool ofUser) {
-        if (ofUser)
-            return QStringList{testing::current(form->MasterQuery)};
         const int row = form->MasterQuery->recNo();
-        return QStringList{
-            testing::current(form->MasterQuery),
-            QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(form->MasterQuery->kindAt(row)))))};
+        const QString type
+            = QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(form->MasterQuery->kindAt(row)))));
+        return bench::parametersOf(
+            text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
+            testing::current(form->MasterQuery), type);
     };
     auto moves = [&](bool ofUser, int times, const std::function<void(int)> &press) {
         form->MasterGrid->setFocus();
@@ -238,7 +239,10 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             5, [&] { return bench::timed([&] { form->RereadLists(); }); },
             [&] {
                 return rawLists()
-                       + raw.select(text(catalogue::privilegesOfUserSql()), {testing::current(form->MasterQuery)}, 1);
+                       + raw.select(text(catalogue::privilegesOfUserSql()),
+                                    bench::parametersOf(text(catalogue::privilegesOfUserSql()),
+                                                        testing::current(form->MasterQuery)),
+                                    1);
             });
         add(QStringLiteral("both lists read again (idle), By User"), reread.program, reread.raw,
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw, reread.ratio);
@@ -290,7 +294,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             if (afterRepaint)
                 repaintWindow();
             return (readsPlanRows ? raw.run(planRows, {relation}) : 0.0) + raw.statements({statement})
-                   + raw.run(privilegeRows, {user});
+                   + raw.run(privilegeRows, bench::parametersOf(privilegeRows, user));
         };
         int turn = 0;
         const bench::Beside toggle = bench::timeBeside(

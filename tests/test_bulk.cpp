@@ -602,8 +602,8 @@ void TestBulk::databaseErrorLeavesTheWindowUsable()
     QCOMPARE(KelvaronForm->DetailGrid->model()->rowCount(), KelvaronForm->DetailQuery->recordCount());
 }
 
-// Rights on functions, packages, sequences and exceptions are not in the lists, but the
-// commands on a whole user take, move and copy them with the rest.
+// The commands on a whole user take, move and copy rights on functions, packages, sequences and
+// exceptions with the rest, each in its kind's form.
 void TestBulk::commandsCarryEveryObjectKind_data()
 {
     QTest::addColumn<QString>("command");
@@ -686,7 +686,7 @@ void TestBulk::commandsCarryEveryObjectKind()
                  "WHERE RDB$OBJECT_TYPE IN (7, 14, 15, 18) AND RDB$USER <> 'SYSDBA' AND RDB$GRANTOR IS NOT NULL "
                  "ORDER BY 1")),
              after);
-    // The relation list shows no function, package, sequence or exception.
+    // The owner's rows keep every object in the relation list.
     QCOMPARE(testing::Window::listed(KelvaronForm->DetailQuery), relations);
     QVERIFY2(w->ui().boxes.size() <= 1, qPrintable(w->ui().texts().join('\n')));
 }

@@ -356,10 +356,11 @@ void TestNames::catalogueTextsGiveTheListsRows()
     QCOMPARE(rows(catalogue::relationListSql()),
              QStringList({"ADD_ONE|P", "CUSTOMER|T", "GET_ONE|P", "MON$NOTES|T", "NUMBERS|S", "ORDERS|T", "PARTS|T",
                           "TOOLS|K", "V_ORDERS|V"}));
-    QCOMPARE(rows({QStringLiteral("SELECT DISTINCT P.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES P"),
-                   QStringLiteral("WHERE ") + catalogue::catalogueCondition(),
-                   QStringLiteral("AND ") + catalogue::notSystemRelation(), QStringLiteral("ORDER BY 1")}),
-             relations);
+    const QStringList distinct
+        = rows({QStringLiteral("SELECT DISTINCT P.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES P"),
+                QStringLiteral("WHERE ") + catalogue::catalogueCondition(),
+                QStringLiteral("AND ") + catalogue::notSystemRelation(), QStringLiteral("ORDER BY 1")});
+    QVERIFY2(distinct == relations, qPrintable(distinct.join(' ')));
 
     // The owner's rows on the system relations show nowhere.
     QStringList owned = names(rows(catalogue::privilegesOfUserSql(), {QStringLiteral("SYSDBA")}));
