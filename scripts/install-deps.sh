@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Kelvaron needs to build, run and test, skipping what is already there.
-# Non-interactive; run as root on Debian 12.
+# Installs what Kelvaron needs to build, run and test, skipping what is already there, and any
+# further packages named as arguments. Non-interactive; run as root on Debian 12.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream   # building and checking the Debian package
   clang-format   # the layout check of the sources in CI
+  "$@"
 )
 
 missing=()

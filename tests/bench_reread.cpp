@@ -207,6 +207,14 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             = moves(!byRelation, 30, [&](int) { QTest::keyClick(form->MasterGrid, Qt::Key_Down); });
         add(QStringLiteral("step in the left list, ") + mode, stepped.program, stepped.raw,
             QStringLiteral("the new name's privilege rows"), 3 * stepped.raw + repaint);
+        if (byRelation) {
+            // The other kinds are read by their own object type.
+            testing::moveTo(form->MasterQuery, QStringLiteral("S00010"));
+            const bench::Beside sequences
+                = moves(false, 30, [&](int) { QTest::keyClick(form->MasterGrid, Qt::Key_Down); });
+            add(QStringLiteral("step among the sequences in the left list, By Relation"), sequences.program,
+                sequences.raw, QStringLiteral("the new name's privilege rows"), 3 * sequences.raw + repaint);
+        }
         table.add(QStringLiteral("step in the right list, ") + mode, step(form->DetailGrid, 30), 0,
                   QStringLiteral("no query"), 0);
         // Type-to-jump between two letters, so that each key moves.

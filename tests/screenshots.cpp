@@ -1,7 +1,8 @@
 // Takes the README's pictures of the real window on the demo database, from the X screen the
 // program runs on (scripts/screenshots.sh starts it under Xvfb):
-//   screenshots OUT_DIR ALIAS
-// by-user.png, by-relation.png, edit-menu.png and copy-dialog.png. The About and login
+//   screenshots OUT_DIR ALIAS [EMPLOYEE_ALIAS]
+// by-user.png, by-relation.png, edit-menu.png and copy-dialog.png; with the example employee
+// database, cells.png: a greyed cell's tooltip. The About and login
 // dialogs are answered without being shown; the edit menu and the copy dialog are shown as
 // the program shows them and closed again once they are on the screen.
 
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <cstdio>
 
 namespace {
@@ -94,13 +96,55 @@ void moveTo(platform::DataSet *dataSet, const QString &name)
         dataSet->next();
 }
 
+bool choose(const QString &alias)
+{
+    const int index = KelvaronForm->DBCombo->findText(alias);
+    if (index < 0) {
+        std::fprintf(stderr, "screenshots: no alias %s\n", qPrintable(alias));
+        return false;
+    }
+    KelvaronForm->DBCombo->setCurrentIndex(index);
+    emit KelvaronForm->DBCombo->activated(index);
+    if (!KelvaronForm->Database->connected()) {
+        std::fprintf(stderr, "screenshots: cannot connect to %s\n", qPrintable(alias));
+        return false;
+    }
+    return true;
+}
+
+bool shootCells(const QString &alias)
+{
+    QTest::mouseClick(KelvaronForm->ByUserRadio, Qt::LeftButton);
+    if (!choose(alias))
+        return false;
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("ANNA"));
+    moveTo(KelvaronForm->DetailQuery, QStringLiteral("EMPLOYEE"));
+    const int update = 2;
+    KelvaronForm->DetailGrid->setSelectedIndex(update);
+    KelvaronForm->DetailGrid->setFocus();
+    settle();
+    const QModelIndex cell = KelvaronForm->DetailGrid->model()->index(KelvaronForm->DetailQuery->recNo(), update);
+    const QPoint at
+        = KelvaronForm->DetailGrid->viewport()->mapToGlobal(KelvaronForm->DetailGrid->visualRect(cell).center());
+    QToolTip::showText(at, cell.data(Qt::ToolTipRole).toString(), KelvaronForm->DetailGrid);
+    settle();
+    QList<QWidget *> windows{KelvaronForm};
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            windows << w;
+    }
+    shoot(QStringLiteral("cells.png"), windows);
+    QToolTip::hideText();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: screenshots OUT_DIR ALIAS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: screenshots OUT_DIR ALIAS [EMPLOYEE_ALIAS]\n");
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
@@ -120,17 +164,8 @@ int main(int argc, char *argv[])
     }
     KelvaronForm->activateWindow();
 
-    const int index = KelvaronForm->DBCombo->findText(alias);
-    if (index < 0) {
-        std::fprintf(stderr, "screenshots: no alias %s\n", qPrintable(alias));
+    if (!choose(alias))
         return 1;
-    }
-    KelvaronForm->DBCombo->setCurrentIndex(index);
-    emit KelvaronForm->DBCombo->activated(index);
-    if (!KelvaronForm->Database->connected()) {
-        std::fprintf(stderr, "screenshots: cannot connect to %s\n", qPrintable(alias));
-        return 1;
-    }
 
     // By user: FRED's privileges, on the relation he may select and insert into.
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
@@ -156,6 +191,11 @@ int main(int argc, char *argv[])
     moveTo(KelvaronForm->DetailQuery, QStringLiteral("FRED"));
     KelvaronForm->DetailGrid->setFocus();
     shoot(QStringLiteral("by-relation.png"), {KelvaronForm});
+
+    // The employee database: ANNA's rights on EMPLOYEE, with the tooltip of the UPDATE she has
+    // through HR_CLERK.
+    if (argc == 4 && !shootCells(QString::fromLocal8Bit(argv[3])))
+        return 1;
 
     platform::setUi(nullptr);
     delete TessmarkAboutForm;
