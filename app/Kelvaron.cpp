@@ -4,6 +4,7 @@
 #include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
 #include "forms/TessmarkAbout.h"
 #include "platform/Application.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
 
     KelvaronForm = new TKelvaronForm;
     CopyForm = new TCopyForm;
+    RolesForm = new TRolesForm;
     LoginForm = new TLoginForm;
     TessmarkAboutForm = new TTessmarkAboutForm;
 
@@ -24,6 +26,7 @@ int main(int argc, char *argv[])
 
     delete TessmarkAboutForm;
     delete LoginForm;
+    delete RolesForm;
     delete CopyForm;
     delete KelvaronForm;
     return result;

@@ -276,6 +276,8 @@ void TKelvaronForm::createMenus()
     AddNewItem = item("AddNewItem", "Add new user for this relation...");
     CopyNewItem = item("CopyNewItem", "Copy this user's privileges on this relation to a new user...");
     CopyNewAllItem = item("CopyNewAllItem", "Copy ALL this user's privileges to a new user...");
+    N5 = separator("N5");
+    RolesItem = item("RolesItem", "Roles...");
     N4 = separator("N4");
     ThroughItem = item("ThroughItem", "Show rights through roles and PUBLIC");
     ThroughItem->setCheckable(true);
@@ -315,12 +317,13 @@ void TKelvaronForm::wireEvents()
     DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
 
     const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
-        {GrantAllItem, &TKelvaronForm::GrantAllItemClick}, {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
-        {UserCopyItem, &TKelvaronForm::UserCopyItemClick}, {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
-        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},   {RemoveItem, &TKelvaronForm::RemoveItemClick},
-        {RenameItem, &TKelvaronForm::RenameItemClick},     {AddNewItem, &TKelvaronForm::AddNewItemClick},
-        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},   {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
-        {ThroughItem, &TKelvaronForm::ThroughItemClick},   {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
+        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
+        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},   {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
+        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},     {RemoveItem, &TKelvaronForm::RemoveItemClick},
+        {RenameItem, &TKelvaronForm::RenameItemClick},       {AddNewItem, &TKelvaronForm::AddNewItemClick},
+        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
+        {ThroughItem, &TKelvaronForm::ThroughItemClick},     {RolesItem, &TKelvaronForm::RolesItemClick},
+        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
     };
     for (const auto &[action, handler] : items) {
         connect(action, &QAction::triggered, this,

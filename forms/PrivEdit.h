@@ -9,6 +9,7 @@
 #include "rules/Shown.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -69,6 +70,8 @@ public:
     QAction *AddNewItem;
     QAction *CopyNewItem;
     QAction *CopyNewAllItem;
+    QAction *N5;
+    QAction *RolesItem;
     QAction *N4;
     QAction *ThroughItem;
     QMenu *PrivilegeMenu;
@@ -127,6 +130,7 @@ public:
     void CopyNewItemClick();
     void CopyNewAllItemClick();
     void ThroughItemClick();
+    void RolesItemClick();
     // The connection went away under a handler: back to the state before any alias was chosen.
     void DatabaseConnectionLost();
 
@@ -215,7 +219,7 @@ private:
     // What a flag cell and a list row show beyond the letter: the look of the letter, the
     // rows behind it read aloud and as a tooltip.
     QVariant flagCellData(int row, catalogue::Flag flag, int role) const;
-    QVariant nameCellData(const platform::DataSet *list, int row, int role) const;
+    QVariant nameCellData(const platform::DataSet *list, int row, int role);
     // Puts a list on the row of a name and kind, or where it would stand.
     void locateObject(platform::DataSet *list, const QString &name, const QString &kind);
     void openDetail();
@@ -280,6 +284,14 @@ private:
     mutable quint64 m_shownRowsOf = 0;
     // Rights through roles and PUBLIC are drawn as greyed letters.
     bool ShowThrough = true;
+    // The roles of the database, read again with each reading of the user list: on an object,
+    // a role has no rights through PUBLIC or other roles.
+    QSet<QString> m_roleNames;
+    quint64 m_roleNamesOf = 0;
+    void readRoleNames();
+    // The members of each role a tooltip named, for one reading of the privilege rows.
+    QHash<QString, QString> m_roleMembers;
+    quint64 m_roleMembersOf = 0;
     // The openings of the detail and of the privilege rows its flags were last calculated
     // from, every row of it; (0, 0) when not known.
     std::pair<quint64, quint64> m_flagsOf{0, 0};

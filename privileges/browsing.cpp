@@ -133,9 +133,20 @@ static void setPrivilegeParams(Query *privileges, const DataSet *master)
         privileges->setParam(i, names[i] == QLatin1String("Kind") ? type : name);
 }
 
+void TKelvaronForm::readRoleNames()
+{
+    if (!UserSet || !Database->connected() || m_roleNamesOf == UserSet->generation())
+        return;
+    m_roleNames.clear();
+    for (const auto &role : serverRows().roles())
+        m_roleNames.insert(role.first);
+    m_roleNamesOf = UserSet->generation();
+}
+
 // The privilege rows of the master's current name, and the detail opened on them.
 void TKelvaronForm::openDetail()
 {
+    readRoleNames();
     DetailQuery->close();
     PrivQuery->close();
     if (MasterQuery->recordCount() > 0) {
@@ -169,6 +180,7 @@ void TKelvaronForm::RereadFlags()
     const bool calculated
         = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
     const shown::Rows before = shownRows();
+    readRoleNames();
     PrivQuery->close();
     setPrivilegeParams(PrivQuery, MasterQuery);
     PrivQuery->open();
@@ -310,7 +322,7 @@ const shown::Rows &TKelvaronForm::shownRows() const
         }
         const bool ofUser = DetailQuery == RelationSet;
         // The name the rows were read for, whatever the master stands on now.
-        m_shownRows = shown::Rows(std::move(rows), ofUser, ofUser ? PrivQuery->param(0) : QString());
+        m_shownRows = shown::Rows(std::move(rows), ofUser, ofUser ? PrivQuery->param(0) : QString(), m_roleNames);
         m_shownRowsOf = PrivQuery->generation();
     }
     return m_shownRows;
@@ -428,13 +440,32 @@ QVariant TKelvaronForm::flagCellData(int row, catalogue::Flag flag, int role) co
 
 // A list row's tooltip: in the detail, every row behind it (REFERENCES included); in the master,
 // what it is and, for the current user, the roles whose rights come with connecting with them.
-QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role) const
+QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
 {
     if (role != Qt::ToolTipRole && role != Qt::AccessibleDescriptionRole)
         return {};
     const QString name = list->valueAt(row, 0);
     const QString kind = catalogue::kindText(catalogue::kindIn(list->kindAt(row)));
     QString title = (kind.isEmpty() ? QStringLiteral("user or role") : kind) + QLatin1Char(' ') + name;
+    // A role in the user list names its members (read once for each reading of the rows).
+    if (list == UserSet && Database->connected()) {
+        if (m_roleMembersOf != PrivQuery->generation()) {
+            m_roleMembers.clear();
+            m_roleMembersOf = PrivQuery->generation();
+        }
+        auto found = m_roleMembers.find(name);
+        if (found == m_roleMembers.end()) {
+            QString members;
+            if (serverRows().isRole(name)) {
+                const QStringList names = serverRows().membersOf(name);
+                members = names.isEmpty() ? QStringLiteral("no members")
+                                          : QStringLiteral("members: ") + names.join(QStringLiteral(", "));
+            }
+            found = m_roleMembers.insert(name, members);
+        }
+        if (!found->isEmpty())
+            title = QStringLiteral("role ") + name + QLatin1Char('\n') + *found;
+    }
     if (list == DetailQuery && PrivQuery->active()) {
         const QStringList lines = shownRows().lines(flagKeyOf(row), 0, detailRowType(row));
         return title + QLatin1Char('\n')

@@ -2,6 +2,7 @@
 // commands.
 
 #include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Journal.h"
@@ -447,6 +448,9 @@ void TKelvaronForm::EditMenuPopup()
     if (!grid)
         throw platform::EngineError(QStringLiteral("Invalid typecast"));
     const bool showsUsers = grid->dataSet() == UserSet;
+    // Roles are a user's: not of a role, nor of PUBLIC.
+    const QString user = UserSet->field(0)->asString();
+    RolesItem->setEnabled(!user.isEmpty() && user != QLatin1String("PUBLIC") && !serverRows().isRole(user));
     AllCopyItem->setEnabled(RelationSet == DetailQuery && showsUsers);
     RemoveItem->setEnabled(showsUsers);
     RenameItem->setEnabled(RemoveItem->isEnabled());
@@ -482,4 +486,49 @@ void TKelvaronForm::ThroughItemClick()
 {
     ShowThrough = ThroughItem->isChecked();
     DetailGrid->gridModel()->refresh();
+}
+
+// The current user's roles, as the server holds them, changed through the one write path: what
+// differs from the ticks is granted or revoked in one transaction.
+void TKelvaronForm::RolesItemClick()
+{
+    runCommand([this] {
+        const QString user = UserSet->field(0)->asString();
+        if (user.isEmpty() || user == QLatin1String("PUBLIC") || serverRows().isRole(user))
+            return;
+        const std::vector<std::pair<QString, bool>> roles = serverRows().roles();
+        QStringList names;
+        for (const auto &role : roles)
+            names << role.first;
+        const plans::Rows rows = serverRows().onRelations(names);
+        std::vector<TRolesForm::Role> ticks;
+        for (const auto &[name, mayChange] : roles) {
+            TRolesForm::Role tick;
+            tick.name = name;
+            tick.mayChange = mayChange;
+            for (const plans::Row &r : rows) {
+                if (r.object == plans::ObjectKind::Role && r.relation == name && r.user == user
+                    && (r.userKind == plans::GranteeKind::User || r.userKind == plans::GranteeKind::Role)) {
+                    tick.member = true;
+                    tick.admin = tick.admin || r.grantOption;
+                }
+            }
+            ticks.push_back(tick);
+        }
+        RolesForm->setRoles(user, ticks);
+        if (platform::ui().execModal(RolesForm) != QDialog::Accepted)
+            return;
+        std::vector<plans::Membership> wanted;
+        const std::vector<TRolesForm::Role> chosen = RolesForm->chosen();
+        for (size_t i = 0; i < chosen.size() && i < ticks.size(); ++i) {
+            const TRolesForm::Role &c = chosen[i];
+            if (c.mayChange && (c.member != ticks[i].member || c.admin != ticks[i].admin))
+                wanted.push_back({c.name, c.member, c.admin});
+        }
+        if (wanted.empty())
+            return;
+        CommandRun run(RolesItem->text(), user);
+        run.askLeftAlone = true;
+        runAndRefresh(run, [&] { return plans::memberships(serverRows().onRelations(names), user, wanted, login()); });
+    });
 }

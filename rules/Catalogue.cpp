@@ -66,6 +66,8 @@ QChar kindOf(ObjectType type)
         return QChar(kind::Sequence);
     case ObjectType::Exception:
         return QChar(kind::Exception);
+    case ObjectType::Role:
+        return {};
     case ObjectType::Relation:
         break;
     }
@@ -124,12 +126,15 @@ QString copiedCodes(ObjectType type)
     static const QString table = codes({code::Select, code::Update, code::Insert, code::Delete});
     static const QString executable = codes({code::Execute});
     static const QString usage = codes({code::Usage});
+    static const QString member = codes({code::Member});
     switch (type) {
     case ObjectType::Relation:
         return table;
     case ObjectType::Sequence:
     case ObjectType::Exception:
         return usage;
+    case ObjectType::Role:
+        return member;
     default:
         return executable;
     }
@@ -152,6 +157,8 @@ QString keyword(QChar c)
         return QStringLiteral("EXECUTE");
     case code::Usage:
         return QStringLiteral("USAGE");
+    case code::Member:
+        return QStringLiteral("membership");
     case code::All:
         return QStringLiteral("ALL");
     default:
@@ -168,16 +175,18 @@ QString grantees()
 
 } // namespace
 
-QString everyObjectType()
+QString everyObjectType(bool memberships)
 {
     QStringList types;
     for (ObjectType t : {ObjectType::Relation, ObjectType::Procedure, ObjectType::Exception, ObjectType::Sequence,
                          ObjectType::Function, ObjectType::Package})
         types << QString::number(int(t));
+    if (memberships)
+        types << QString::number(int(ObjectType::Role));
     return types.join(QStringLiteral(", "));
 }
 
-QString everyObjectCondition()
+QString everyObjectCondition(bool memberships)
 {
     // The server's own sequences, exceptions, functions and packages carry RDB$SYSTEM_FLAG 1 (6
     // for the sequence of an identity column), and are all named RDB$... or SQL$...: a row on
@@ -189,11 +198,18 @@ QString everyObjectCondition()
             .arg(int(type))
             .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(more));
     };
-    return QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType() + QLatin1Char(')')
-           + notSystem(ObjectType::Sequence, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "")
+    QString condition = QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType(memberships) + QLatin1Char(')');
+    if (memberships)
+        condition += notSystem(ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", "");
+    return condition + notSystem(ObjectType::Sequence, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "")
            + notSystem(ObjectType::Exception, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "")
            + notSystem(ObjectType::Function, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND S.RDB$PACKAGE_NAME IS NULL")
            + notSystem(ObjectType::Package, "RDB$PACKAGES", "RDB$PACKAGE_NAME", "");
+}
+
+QString userCondition()
+{
+    return everyObjectCondition(true) + QStringLiteral(" AND ") + grantees();
 }
 
 QString catalogueCondition()
@@ -213,12 +229,13 @@ QString notSystemRelation()
         .arg(int(ObjectType::Relation));
 }
 
-// The user list has no index to go by: every privilege row is read once. A user is one name of
-// any kind: its KIND is empty.
+// The user list has no index to go by: every privilege row is read once. A user or role holds a
+// right on an object the lists show, or a role membership. A user is one name of any kind: its
+// KIND is empty.
 QStringList userListSql()
 {
     return {QStringLiteral("SELECT DISTINCT P.RDB$USER, '' AS KIND"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE ") + catalogueCondition(), QStringLiteral("AND ") + notSystemRelation(),
+            QStringLiteral("WHERE ") + userCondition(), QStringLiteral("AND ") + notSystemRelation(),
             QStringLiteral("ORDER BY P.RDB$USER")};
 }
 
@@ -354,7 +371,8 @@ QStringList privilegesOfUserSql()
             QStringLiteral("UNION ALL"),
             columns,
             QStringLiteral("FROM (SELECT DISTINCT M.RDB$RELATION_NAME AS ROLE_NAME FROM RDB$USER_PRIVILEGES M"),
-            QStringLiteral("WHERE M.RDB$USER = :User AND M.RDB$OBJECT_TYPE = %1 AND M.RDB$PRIVILEGE = 'M') H")
+            QStringLiteral("WHERE (M.RDB$USER = :User OR M.RDB$USER = 'PUBLIC') AND M.RDB$OBJECT_TYPE = %1 AND "
+                           "M.RDB$PRIVILEGE = 'M') H")
                 .arg(int(GranteeType::Role)),
             QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON P.RDB$USER = H.ROLE_NAME AND P.RDB$USER_TYPE = %1")
                 .arg(int(GranteeType::Role)),

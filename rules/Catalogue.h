@@ -7,7 +7,16 @@
 namespace catalogue {
 
 // RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE: what a privilege is on.
-enum class ObjectType { Relation = 0, Procedure = 5, Exception = 7, Sequence = 14, Function = 15, Package = 18 };
+// A role membership is a row on the role (its name in RDB$RELATION_NAME), privilege M.
+enum class ObjectType {
+    Relation = 0,
+    Procedure = 5,
+    Exception = 7,
+    Role = 13,
+    Sequence = 14,
+    Function = 15,
+    Package = 18
+};
 // RDB$USER_PRIVILEGES.RDB$USER_TYPE: what kind of grantee holds it.
 enum class GranteeType { User = 8, Role = 13 };
 
@@ -17,10 +26,15 @@ enum class GranteeType { User = 8, Role = 13 };
 // triggers and views that hold rights: a statement naming one of those without its kind would
 // reach a user). The privilege rows are named P in every text.
 QString catalogueCondition();
-// Every kind of object the lists show, none of the server's own, whoever holds the rows.
-QString everyObjectCondition();
+// What puts a name in the user list: a right of a user or role on an object the lists show, or a
+// role membership.
+QString userCondition();
+// Every kind of object the lists show, none of the server's own, whoever holds the rows; with
+// memberships, role memberships too (none of the server's own roles): what a command on a whole
+// user carries.
+QString everyObjectCondition(bool memberships = false);
 // The object types of every kind, as a list for IN (...).
-QString everyObjectType();
+QString everyObjectType(bool memberships = false);
 // The system relations (RDB$SYSTEM_FLAG = 1: RDB$..., MON$..., SEC$...), on which the server
 // grants rights to PUBLIC and the owner of the database, are in neither list and show no flags.
 QString notSystemRelation();
@@ -78,6 +92,7 @@ inline constexpr char16_t Delete = u'D';
 inline constexpr char16_t References = u'R';
 inline constexpr char16_t Execute = u'X';
 inline constexpr char16_t Usage = u'G';
+inline constexpr char16_t Member = u'M';
 inline constexpr char16_t All = u'A';
 } // namespace code
 // What ALL covers on a table or view, in the order the server applies it.

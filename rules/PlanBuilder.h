@@ -124,6 +124,22 @@ public:
                            [&](const Row &c) { return c.grantOption != whole.grantOption; });
     }
 
+    // Only the grant option of the row (of a membership, the admin option).
+    void revokeOption(const Row &r)
+    {
+        if (r.grantor != m_login.name && !m_login.administrator) {
+            Row left = r;
+            left.grantOptionOnly = true;
+            m_plan.leftAlone.push_back(left);
+            return;
+        }
+        Step step;
+        step.kind = Step::RevokeOption;
+        step.row = r;
+        step.sql = revokeSql(r, m_login, true);
+        add(std::move(step));
+    }
+
     void revokeOne(const Row &r)
     {
         Step step;
@@ -207,11 +223,14 @@ private:
         ObjectNames objects;
         QSet<QString> seenUsers;
         QSet<ObjectKey> seenObjects;
+        // A membership puts its member in the user list; a role is not in the relation list.
         auto note = [&](const Row &r) {
             if (plain(r.userKind) && !seenUsers.contains(r.user)) {
                 seenUsers.insert(r.user);
                 users << r.user;
             }
+            if (r.object == ObjectKind::Role)
+                return;
             const ObjectKey key = objectKey(r.relation, r.object);
             if (!seenObjects.contains(key)) {
                 seenObjects.insert(key);

@@ -391,6 +391,41 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
     return b.take();
 }
 
+Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector<Membership> &wanted,
+                 const Login &login)
+{
+    Builder b(rowsOnRoles, login);
+    Rows named;
+    for (const Membership &m : wanted) {
+        Rows held;
+        for (const Row &r : rowsOnRoles) {
+            if (heldBy(r, user) && r.relation == m.role && r.object == ObjectKind::Role)
+                held.push_back(r);
+        }
+        const bool member = !held.empty();
+        const bool admin = std::any_of(held.begin(), held.end(), [](const Row &r) { return r.grantOption; });
+        if (member && !m.member) {
+            named.insert(named.end(), held.begin(), held.end());
+            b.revokeRows(m.role, ObjectKind::Role, [&](const Row &r) { return heldBy(r, user); });
+        } else if (m.member && (!member || (m.admin && !admin))) {
+            // A grant with the admin option adds it to a membership already held.
+            b.grant(pair(user, kindsOf(rowsOnRoles).value(user, GranteeKind::User), m.role, ObjectKind::Role,
+                         QChar(catalogue::code::Member), {}, m.admin));
+        } else if (member && admin && !m.admin) {
+            for (const Row &r : sorted(held)) {
+                if (r.grantOption) {
+                    Row option = r;
+                    option.grantOptionOnly = true;
+                    named.push_back(option);
+                    b.revokeOption(r);
+                }
+            }
+        }
+    }
+    finish(b, rowsOnRoles, named);
+    return b.take();
+}
+
 void noteTouched(Plan &plan)
 {
     auto contains = [](const ObjectNames &names, const ObjectName &name) {

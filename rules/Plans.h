@@ -28,7 +28,16 @@ enum class GranteeKind {
 QString granteeKindText(GranteeKind kind);
 
 // RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE of what a privilege row is on.
-enum class ObjectKind { Relation = 0, Procedure = 5, Exception = 7, Sequence = 14, Function = 15, Package = 18 };
+// A role membership is a row on the role, privilege M, its grant option the admin option.
+enum class ObjectKind {
+    Relation = 0,
+    Procedure = 5,
+    Exception = 7,
+    Role = 13,
+    Sequence = 14,
+    Function = 15,
+    Package = 18
+};
 // "function", "package", "sequence", "exception"; empty for relations and procedures, whose
 // names the questions have always given bare.
 QString objectKindText(ObjectKind kind);
@@ -80,7 +89,8 @@ struct Login
 // One statement of a plan with what it does, so that the plan can be played on the rows.
 struct Step
 {
-    enum Kind { Grant, Revoke };
+    // RevokeOption takes only the grant option (of a membership, the admin option).
+    enum Kind { Grant, Revoke, RevokeOption };
     Kind kind = Grant;
     // Grant: the row it creates (grantor the login). Revoke: the holder, object, privilege,
     // column (empty: every column) and grantor of the rows it takes.
@@ -114,7 +124,8 @@ struct Plan
 // The statements as text. A grantee given as typed is sent bare so that the server folds it;
 // every catalogue name goes through the quoting function.
 QString grantSql(const Row &row, names::NameKind userKind = names::NameKind::Catalogue);
-QString revokeSql(const Row &row, const Login &login);
+// optionOnly: only the grant option goes (of a membership, the admin option).
+QString revokeSql(const Row &row, const Login &login, bool optionOnly = false);
 // "SELECT", "UPDATE (NAME)", "REFERENCES", ...
 QString privilegeText(QChar code, const QString &column = {});
 QString keyword(QChar code);
@@ -176,6 +187,17 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName, co
             const Login &login);
 // Revokes every row the user holds.
 Plan remove(const Rows &rows, const QString &user, const Login &login);
+
+// The user's memberships as asked: for each role, whether a member and whether with the admin
+// option. rowsOnRoles: every membership of those roles.
+struct Membership
+{
+    QString role;
+    bool member = false;
+    bool admin = false;
+};
+Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector<Membership> &wanted,
+                 const Login &login);
 
 // The names a plan made by hand touches: a grant leaves its holder and object holding a row;
 // after a revoke only the server can tell.

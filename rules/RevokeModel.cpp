@@ -41,11 +41,47 @@ void cascade(Rows &rows, const Row &lostBy)
         cascade(rows, r);
 }
 
+// A holder who keeps the privilege but no longer with the grant option (of a membership, the
+// admin option) loses what he granted on with it, and onward again.
+void dropGivenBy(Rows &rows, const Row &holder)
+{
+    const bool stillGives = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+        return sameHolder(r, holder) && sameObject(r, holder) && r.code == holder.code && r.grantOption;
+    });
+    if (stillGives)
+        return;
+    Rows removed;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  const bool given
+                                      = r.grantor == holder.user && sameObject(r, holder) && r.code == holder.code;
+                                  if (given)
+                                      removed.push_back(r);
+                                  return given;
+                              }),
+               rows.end());
+    for (const Row &r : removed)
+        cascade(rows, r);
+}
+
 } // namespace
 
 void applyStep(Rows &rows, const Step &step)
 {
     const Row &s = step.row;
+    if (step.kind == Step::RevokeOption) {
+        bool took = false;
+        for (Row &r : rows) {
+            if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code && r.grantor == s.grantor
+                && (s.column.isEmpty() || r.column == s.column) && r.grantOption) {
+                r.grantOption = false;
+                took = true;
+            }
+        }
+        if (took && s.userKind == GranteeKind::User)
+            dropGivenBy(rows, s);
+        return;
+    }
     // ALL is each table privilege in turn, granted or revoked alike.
     if (s.code == QChar(catalogue::code::All)) {
         for (QChar code : catalogue::codesOfAll()) {

@@ -22,7 +22,7 @@ QString rowColumns(const QString &alias)
 // holds the row. The privilege rows are named P.
 QString rowCondition()
 {
-    return catalogue::everyObjectCondition() + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ")
+    return catalogue::everyObjectCondition(true) + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ")
            + catalogue::notSystemRelation();
 }
 
@@ -100,7 +100,7 @@ QString rowsOnRelationsOf(const QString &users)
                  .arg(users)
                  .arg(int(catalogue::GranteeType::User))
                  .arg(int(catalogue::GranteeType::Role))
-                 .arg(catalogue::everyObjectType())
+                 .arg(catalogue::everyObjectType(true))
            + rowCondition();
 }
 
@@ -179,8 +179,7 @@ bool ServerRows::isRole(const QString &name)
 bool ServerRows::holdsAnything(const QString &name)
 {
     static const QString sql = QStringLiteral("SELECT FIRST 1 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = ? AND ")
-                               + catalogue::catalogueCondition() + QStringLiteral(" AND ")
-                               + catalogue::notSystemRelation();
+                               + catalogue::userCondition() + QStringLiteral(" AND ") + catalogue::notSystemRelation();
     return !statement(QStringLiteral("holdsAnything"), sql)->run({name}).rows.empty();
 }
 
@@ -221,6 +220,34 @@ QStringList ServerRows::columnsOf(const QString &relation)
     for (const platform::Row &row : statement(QStringLiteral("columnsOf"), sql)->run({relation}).rows)
         columns << row[0];
     return columns;
+}
+
+std::vector<std::pair<QString, bool>> ServerRows::roles()
+{
+    static const QString sql
+        = QStringLiteral(
+              "SELECT R.RDB$ROLE_NAME, IIF(R.RDB$OWNER_NAME = CURRENT_USER OR EXISTS (SELECT 1 FROM "
+              "RDB$USER_PRIVILEGES M "
+              "WHERE M.RDB$USER = CURRENT_USER AND M.RDB$RELATION_NAME = R.RDB$ROLE_NAME AND M.RDB$OBJECT_TYPE = %1 "
+              "AND "
+              "M.RDB$GRANT_OPTION > 0), 1, 0) FROM RDB$ROLES R WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")
+              .arg(int(catalogue::ObjectType::Role));
+    const bool administrator = login().administrator;
+    std::vector<std::pair<QString, bool>> roles;
+    for (const platform::Row &row : statement(QStringLiteral("roles"), sql)->run({}).rows)
+        roles.emplace_back(row[0], administrator || row[1] == QLatin1String("1"));
+    return roles;
+}
+
+QStringList ServerRows::membersOf(const QString &role)
+{
+    static const QString sql = QStringLiteral("SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE "
+                                              "RDB$RELATION_NAME = ? AND RDB$OBJECT_TYPE = %1 ORDER BY 1")
+                                   .arg(int(catalogue::ObjectType::Role));
+    QStringList members;
+    for (const platform::Row &row : statement(QStringLiteral("membersOf"), sql)->run({role}).rows)
+        members << row[0];
+    return members;
 }
 
 void merge(Rows &into, const Rows &more)

@@ -48,6 +48,12 @@ public:
     // and views), with its list kind, in list order.
     std::vector<std::pair<QString, QChar>> objectsTakingRightsOf(ObjectKind kind);
     QStringList columnsOf(const QString &relation);
+    // Every role of the database but the server's own, in name order, and whether the login may
+    // give and take its membership (it owns the role or holds it with the admin option; an
+    // administrator may always).
+    std::vector<std::pair<QString, bool>> roles();
+    // The members of a role, in name order.
+    QStringList membersOf(const QString &role);
 
     // The texts, for measuring them beside the commands.
     static QString onRelationSql();

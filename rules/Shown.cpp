@@ -30,8 +30,8 @@ QString Rows::keyOf(const QString &name, catalogue::ObjectType type, bool ofUser
     return ofUser ? name + QChar(0) + QString::number(int(type)) : name;
 }
 
-Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user)
-    : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user), m_ownOnly(ofUser && user == publicName)
+Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<QString> &roles)
+    : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user), m_ownOnly(ofUser && user == publicName), m_roles(roles)
 {
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const Row &r = m_rows[size_t(i)];
@@ -49,19 +49,27 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user)
             m_memberOf[r.name] << r.holder;
         } else {
             m_own[r.name].push_back(i);
-            if (r.name == publicName) {
+            if (r.name == publicName)
                 m_public.push_back(i);
-                const unsigned bit = catalogue::flagBit(QString(r.code));
-                m_everyone |= bit;
-                if (r.column.isEmpty())
-                    m_everyoneWhole |= bit;
-            } else if (isRole(r)) {
+            else if (isRole(r))
                 m_ofRole[r.name].push_back(i);
-            }
         }
     }
-    for (QStringList &roles : m_memberOf)
-        roles.removeDuplicates();
+    for (QStringList &memberOf : m_memberOf)
+        memberOf.removeDuplicates();
+    // What every user has: PUBLIC's rows and those of the roles PUBLIC is a member of.
+    std::vector<int> everyone = m_public;
+    for (const QString &role : m_memberOf.value(publicName)) {
+        const std::vector<int> ofRole = m_ofRole.value(role);
+        everyone.insert(everyone.end(), ofRole.begin(), ofRole.end());
+    }
+    for (int i : everyone) {
+        const Row &r = m_rows[size_t(i)];
+        const unsigned bit = catalogue::flagBit(QString(r.code));
+        m_everyone |= bit;
+        if (r.column.isEmpty())
+            m_everyoneWhole |= bit;
+    }
 }
 
 std::vector<const Row *> Rows::own(const QString &key) const
@@ -82,12 +90,14 @@ std::vector<const Row *> Rows::through(const QString &key) const
             out.push_back(&m_rows[size_t(i)]);
         return out;
     }
-    // A role and PUBLIC have nothing through others; a role is known by its own rows.
-    if (key == publicName || m_ofRole.contains(key))
+    // A role and PUBLIC have nothing through others.
+    if (key == publicName || m_roles.contains(key) || m_ofRole.contains(key))
         return out;
     for (int i : m_public)
         out.push_back(&m_rows[size_t(i)]);
-    for (const QString &role : m_memberOf.value(key)) {
+    QStringList roles = m_memberOf.value(key) + m_memberOf.value(publicName);
+    roles.removeDuplicates();
+    for (const QString &role : std::as_const(roles)) {
         for (int i : m_ofRole.value(role))
             out.push_back(&m_rows[size_t(i)]);
     }
@@ -164,6 +174,15 @@ QStringList Rows::lines(const QString &key, int flag, catalogue::ObjectType type
     };
     take(own(key), 0);
     take(through(key), 1);
+    // Own rows first, then PUBLIC's, then each role's, by name; each by privilege.
+    static const QString codeOrder = catalogue::codeOrder() + QChar(catalogue::code::Usage);
+    std::stable_sort(order.begin(), order.end(), [](const Group &a, const Group &b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) < std::get<0>(b);
+        if (std::get<1>(a) != std::get<1>(b))
+            return std::get<1>(a) < std::get<1>(b);
+        return codeOrder.indexOf(std::get<2>(a)) < codeOrder.indexOf(std::get<2>(b));
+    });
     QStringList out;
     for (const Group &group : order) {
         const auto &[part, by, code, grantor, grantOption, orphaned, whole] = group;
@@ -211,11 +230,12 @@ QString Rows::spoken(const QString &key, int flag, const QString &keyword) const
         for (const Row *r : through(key)) {
             if (catalogue::flagBit(QString(r->code)) != bit)
                 continue;
-            const QString who = r->holder == publicName ? publicName : QStringLiteral("role ") + r->holder;
+            const QString who = whom(*r);
             if (!whomList.contains(who))
                 whomList << who;
         }
-        return keyword + QStringLiteral(" through ") + whomList.join(QStringLiteral(" and "));
+        return keyword + ((look.throughWhole & bit) ? QString() : QStringLiteral(" on some columns"))
+               + QStringLiteral(" through ") + whomList.join(QStringLiteral(" and "));
     }
     return keyword + QStringLiteral(" not granted");
 }
@@ -227,6 +247,7 @@ QStringList Rows::roles() const
         if (m_ofUser && isRole(r) && r.holder != m_user && !out.contains(r.holder))
             out << r.holder;
     }
+    out.sort();
     return out;
 }
 

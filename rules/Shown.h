@@ -3,6 +3,7 @@
 #include "rules/Catalogue.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -49,8 +50,9 @@ class Rows
 public:
     Rows() = default;
     // The rows of a user (ofUser) or on one object. user: the master's name when the rows are
-    // a user's; PUBLIC and a role have no rights through anybody.
-    Rows(std::vector<Row> rows, bool ofUser, const QString &user = {});
+    // a user's. PUBLIC and a role have no rights through anybody; roles: the roles of the
+    // database, for telling them from users on an object.
+    Rows(std::vector<Row> rows, bool ofUser, const QString &user = {}, const QSet<QString> &roles = {});
 
     // The detail row's key: the object's name and type (rows of a user), the user's name (rows on
     // an object).
@@ -83,7 +85,8 @@ private:
     QHash<QString, std::vector<int>> m_own; // by key
     QHash<QString, std::vector<int>> m_throughRows; // rows of a user: by key
     QHash<QString, std::vector<int>> m_ofRole; // rows on an object: each role's rows
-    QHash<QString, QStringList> m_memberOf; // rows on an object: each user's roles
+    QHash<QString, QStringList> m_memberOf; // rows on an object: each user's roles, PUBLIC's too
+    QSet<QString> m_roles;
     std::vector<int> m_public; // rows on an object: PUBLIC's rows
     unsigned m_everyone = 0;
     unsigned m_everyoneWhole = 0;

@@ -49,6 +49,8 @@ QString objectSql(const Row &row)
         return QStringLiteral("USAGE ON SEQUENCE ") + object;
     case ObjectKind::Exception:
         return QStringLiteral("USAGE ON EXCEPTION ") + object;
+    case ObjectKind::Role:
+        return object;
     case ObjectKind::Relation:
         break;
     }
@@ -74,14 +76,18 @@ QString grantSql(const Row &row, NameKind userKind)
 {
     QString sql = QStringLiteral("GRANT ") + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
     if (row.grantOption)
-        sql += QStringLiteral(" WITH GRANT OPTION");
+        sql += row.object == ObjectKind::Role ? QStringLiteral(" WITH ADMIN OPTION")
+                                              : QStringLiteral(" WITH GRANT OPTION");
     return sql;
 }
 
-QString revokeSql(const Row &row, const Login &login)
+QString revokeSql(const Row &row, const Login &login, bool optionOnly)
 {
-    QString sql
-        = QStringLiteral("REVOKE ") + objectSql(row) + QStringLiteral(" FROM ") + granteeSql(row, NameKind::Catalogue);
+    const QString option = !optionOnly                      ? QString()
+                           : row.object == ObjectKind::Role ? QStringLiteral("ADMIN OPTION FOR ")
+                                                            : QStringLiteral("GRANT OPTION FOR ");
+    QString sql = QStringLiteral("REVOKE ") + option + objectSql(row) + QStringLiteral(" FROM ")
+                  + granteeSql(row, NameKind::Catalogue);
     if (row.grantor != login.name)
         sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);
     return sql;
@@ -121,6 +127,8 @@ QString objectKindText(ObjectKind kind)
         return QStringLiteral("sequence");
     case ObjectKind::Exception:
         return QStringLiteral("exception");
+    case ObjectKind::Role:
+        return QStringLiteral("role");
     case ObjectKind::Relation:
     case ObjectKind::Procedure:
         break;
@@ -133,6 +141,11 @@ QString describeRows(const Rows &rows, int shown)
     QStringList parts;
     for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
         const Row &r = rows[size_t(i)];
+        if (r.object == ObjectKind::Role) {
+            parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QStringLiteral(" member of role ")
+                         + r.relation + (r.grantOptionOnly ? QStringLiteral(" (admin option)") : QString());
+            continue;
+        }
         parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
                      + privilegeText(r.code, r.column) + QStringLiteral(" on ")
                      + (objectKindText(r.object).isEmpty() ? QString() : objectKindText(r.object) + QLatin1Char(' '))

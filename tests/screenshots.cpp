@@ -9,6 +9,7 @@
 #include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
 #include "forms/TessmarkAbout.h"
 #include "platform/Application.h"
 
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
 
     KelvaronForm = new TKelvaronForm;
     CopyForm = new TCopyForm;
+    RolesForm = new TRolesForm;
     LoginForm = new TLoginForm;
     TessmarkAboutForm = new TTessmarkAboutForm;
     KelvaronForm->show();
@@ -200,6 +202,7 @@ int main(int argc, char *argv[])
     platform::setUi(nullptr);
     delete TessmarkAboutForm;
     delete LoginForm;
+    delete RolesForm;
     delete CopyForm;
     delete KelvaronForm;
     return g_ok ? 0 : 1;

@@ -53,7 +53,11 @@ void TestCells::init()
                << QStringLiteral("GRANT UPDATE (SALARY) ON EMP TO CARL")
                << QStringLiteral("GRANT INSERT ON DEPT TO BOSS WITH GRANT OPTION")
                // Given by BOSS, who never held DELETE with the grant option.
-               << QStringLiteral("GRANT DELETE ON DEPT TO DAN GRANTED BY BOSS");
+               << QStringLiteral("GRANT DELETE ON DEPT TO DAN GRANTED BY BOSS")
+               // A role every user is a member of; a role of nobody; a user who is only a member.
+               << QStringLiteral("CREATE ROLE EVERYONE") << QStringLiteral("GRANT EVERYONE TO PUBLIC")
+               << QStringLiteral("GRANT INSERT ON EMP TO EVERYONE") << QStringLiteral("CREATE ROLE AUDITOR")
+               << QStringLiteral("GRANT SELECT ON DEPT TO AUDITOR") << QStringLiteral("GRANT HR_CLERK TO MONLY");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("cells.fdb"));
     testing::Check(w->db, QStringLiteral("ANNA")).execute(QStringLiteral("GRANT SELECT ON DEPT TO BOB"));
     testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT INSERT ON DEPT TO CARL"));
@@ -113,7 +117,7 @@ void TestCells::cellsTellTheirRows_data()
     QTest::newRow("through a role, columns")
         << true << "ANNA"
         << "EMP" << u << "u|grey"
-        << "UPDATE through role HR_CLERK"
+        << "UPDATE on some columns through role HR_CLERK, when connected with it"
         << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
     QTest::newRow("through PUBLIC") << true << "ANNA"
                                     << "EMP" << s << "S|grey"
@@ -127,6 +131,25 @@ void TestCells::cellsTellTheirRows_data()
                                                        << "EMP" << s << ""
                                                        << "SELECT not granted"
                                                        << "SELECT not granted";
+    QTest::newRow("through a role PUBLIC is a member of")
+        << true << "BOB"
+        << "EMP" << i << "I|grey"
+        << "INSERT through role EVERYONE, when connected with it"
+        << "INSERT through role EVERYONE, when connected with it, granted by SYSDBA";
+    QTest::newRow("a user who is only a member")
+        << true << "MONLY"
+        << "EMP" << u << "u|grey"
+        << "UPDATE on some columns through role HR_CLERK, when connected with it"
+        << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
+    QTest::newRow("by relation, a role has nothing through PUBLIC") << false << "AUDITOR"
+                                                                    << "EMP" << s << ""
+                                                                    << "SELECT not granted"
+                                                                    << "SELECT not granted";
+    QTest::newRow("by relation, through a role PUBLIC is a member of")
+        << false << "CARL"
+        << "EMP" << i << "I|grey"
+        << "INSERT through role EVERYONE, when connected with it"
+        << "INSERT through role EVERYONE, when connected with it, granted by SYSDBA";
     QTest::newRow("empty") << true << "ANNA"
                            << "DEPT" << u << ""
                            << "UPDATE not granted"
@@ -138,7 +161,7 @@ void TestCells::cellsTellTheirRows_data()
     QTest::newRow("by relation, through a role")
         << false << "ANNA"
         << "EMP" << u << "u|grey"
-        << "UPDATE through role HR_CLERK"
+        << "UPDATE on some columns through role HR_CLERK, when connected with it"
         << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
     QTest::newRow("by relation, through PUBLIC") << false << "BOB"
                                                  << "EMP" << s << "S|grey"
@@ -188,11 +211,13 @@ void TestCells::rowsTellEverythingBehindThem()
         QStringLiteral("table EMP\n"
                        "REFERENCES (ID), granted by SYSDBA\n"
                        "SELECT through PUBLIC, granted by SYSDBA\n"
+                       "INSERT through role EVERYONE, when connected with it, granted by SYSDBA\n"
                        "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA"));
     QCOMPARE(data(row, 0, Qt::AccessibleDescriptionRole), data(row, 0, Qt::ToolTipRole));
     QAbstractItemModel *master = KelvaronForm->MasterGrid->model();
     QCOMPARE(master->data(master->index(KelvaronForm->MasterQuery->recNo(), 0), Qt::ToolTipRole).toString(),
-             QStringLiteral("user or role ANNA\nmember of role HR_CLERK: its rights count when connected with it"));
+             QStringLiteral("user or role ANNA\nmember of role EVERYONE: its rights count when connected with it\n"
+                            "member of role HR_CLERK: its rights count when connected with it"));
 
     w->view(false);
     w->place(QStringLiteral("DEPT"), QStringLiteral("DAN"));
@@ -239,8 +264,11 @@ void TestCells::greyedLettersCanBeHidden()
     w->place(QStringLiteral("ANNA"), QStringLiteral("EMP"));
     const int row = KelvaronForm->DetailQuery->recNo();
     const int s = int(catalogue::Flag::Select);
+    const int refreshes = KelvaronForm->DetailGrid->gridModel()->refreshCount();
     KelvaronForm->ThroughItem->trigger();
     QVERIFY(!KelvaronForm->showThrough());
+    // The grid is told to draw its cells again.
+    QCOMPARE(KelvaronForm->DetailGrid->gridModel()->refreshCount(), refreshes + 1);
     QCOMPARE(looks(row, s), QString());
     QCOMPARE(data(row, s, Qt::AccessibleTextRole).toString(), QStringLiteral("SELECT not granted"));
     // The user's own letters stay as they are.

@@ -3,6 +3,7 @@
 #include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
 #include "forms/TessmarkAbout.h"
 #include "platform/Errors.h"
 
@@ -136,6 +137,7 @@ Forms::Forms()
     platform::setApplicationTitle(QStringLiteral("Kelvaron"));
     KelvaronForm = new TKelvaronForm;
     CopyForm = new TCopyForm;
+    RolesForm = new TRolesForm;
     LoginForm = new TLoginForm;
     TessmarkAboutForm = new TTessmarkAboutForm;
     QObject::connect(KelvaronForm->ChangeQuery, &platform::Query::executing, KelvaronForm,
@@ -151,10 +153,12 @@ Forms::~Forms()
 {
     delete TessmarkAboutForm;
     delete LoginForm;
+    delete RolesForm;
     delete CopyForm;
     delete KelvaronForm;
     TessmarkAboutForm = nullptr;
     LoginForm = nullptr;
+    RolesForm = nullptr;
     CopyForm = nullptr;
     KelvaronForm = nullptr;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+// The modal chooser of a user's roles: every role with two ticks, member and admin option. It
+// only collects the choice; the main window acts on it.
+class TRolesForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TRolesForm(QWidget *parent = nullptr);
+
+    QLabel *RolesLabel;
+    QTableWidget *RolesTable;
+    QPushButton *OKButton;
+    QPushButton *CancelButton;
+
+    // One role as the server holds it for the user, and whether the login may change it.
+    struct Role
+    {
+        QString name;
+        bool member = false;
+        bool admin = false;
+        bool mayChange = true;
+    };
+    void setRoles(const QString &user, const std::vector<Role> &roles);
+    // The ticks as they stand, one entry per role, in list order.
+    std::vector<Role> chosen() const;
+
+    void RolesTableItemChanged(QTableWidgetItem *item);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+extern TRolesForm *RolesForm;
