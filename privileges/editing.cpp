@@ -22,9 +22,7 @@ QString leftAloneText(const plans::Rows &rows, bool before)
 {
     QStringList parts;
     for (const plans::Row &r : rows) {
-        parts << plans::granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
-                     + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
-                     + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
+        parts << plans::describeRows({r}) + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
     }
     return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. ")
            + (before ? QStringLiteral("These privileges will be left as they are: ")

@@ -1,0 +1,322 @@
+// Roles and their members through the real window: the roles dialog's transaction for each
+// change, a revoke that takes what the member gave on, a login that may change only some roles,
+// a role dropped meanwhile, and the commands on whole users carrying memberships.
+
+#include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
+#include "support/Support.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using testing::current;
+
+class TestRoles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dialogSendsTheDifferences_data();
+    void dialogSendsTheDifferences();
+    void keyboardOnly();
+    void aLoginWithoutTheAdminOption();
+    void aRoleDroppedMeanwhile();
+    void itemIsForUsersOnly();
+    void wholeUserCommandsCarryMemberships_data();
+    void wholeUserCommandsCarryMemberships();
+    void aRoleNamesItsMembers();
+
+private:
+    // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
+    QStringList memberships() const;
+    // Answers the roles dialog: the ticks given ("R1" member, "R1+" with the admin option, "-R1"
+    // neither) are set, then OK (or Cancel). What it showed is kept in shown.
+    void answerRoles(const QStringList &ticks, bool ok = true);
+    QStringList shown;
+    QStringList disabledTips;
+
+    std::unique_ptr<testing::Window> w;
+};
+
+void TestRoles::init()
+{
+    QStringList statements = testing::fixture();
+    statements << QStringLiteral("CREATE ROLE R1") << QStringLiteral("CREATE ROLE R2")
+               << QStringLiteral("GRANT R1 TO ALICE") << QStringLiteral("GRANT R2 TO BOSS WITH ADMIN OPTION")
+               << QStringLiteral("GRANT SELECT ON PARTS TO R2");
+    w = std::make_unique<testing::Window>(statements, QStringLiteral("roles.fdb"));
+    testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT R2 TO WORKER"));
+    shown.clear();
+    disabledTips.clear();
+}
+
+void TestRoles::cleanup()
+{
+    w.reset();
+}
+
+QStringList TestRoles::memberships() const
+{
+    return testing::Check(w->db).rows(
+        QStringLiteral("SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' by ' || TRIM(RDB$GRANTOR) "
+                       "|| IIF(RDB$GRANT_OPTION > 0, ' A', '') FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE = 13 "
+                       "AND RDB$RELATION_NAME <> 'RDB$ADMIN' ORDER BY 1"));
+}
+
+void TestRoles::answerRoles(const QStringList &ticks, bool ok)
+{
+    w->ui().onModal = [this, ticks, ok](QDialog *dialog) {
+        if (dialog != RolesForm)
+            return int(QDialog::Accepted);
+        QTableWidget *table = RolesForm->RolesTable;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QTableWidgetItem *member = table->item(row, 0);
+            QTableWidgetItem *admin = table->item(row, 1);
+            shown << member->text() + (member->checkState() == Qt::Checked ? QStringLiteral(" member") : QString())
+                         + (admin->checkState() == Qt::Checked ? QStringLiteral(" admin") : QString());
+            if (!member->flags().testFlag(Qt::ItemIsEnabled))
+                disabledTips << member->toolTip();
+            for (const QString &tick : ticks) {
+                const QString role = QString(tick).remove(QLatin1Char('+')).remove(QLatin1Char('-'));
+                if (role != member->text())
+                    continue;
+                const bool on = !tick.startsWith(QLatin1Char('-'));
+                // As the user clicks: the admin tick alone also makes a member.
+                if (tick.endsWith(QLatin1Char('+')))
+                    admin->setCheckState(Qt::Checked);
+                else {
+                    admin->setCheckState(Qt::Unchecked);
+                    member->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+                }
+            }
+        }
+        (ok ? RolesForm->OKButton : RolesForm->CancelButton)->click();
+        return RolesForm->result();
+    };
+}
+
+// Each change is one statement of the membership's form; what the member gave on with the
+// admin option goes too, and the question says so first.
+void TestRoles::dialogSendsTheDifferences_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<int>("answer"); // to a question, if one comes
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("question"); // part of it; empty: none comes
+    QTest::addColumn<QStringList>("after");
+    const QStringList before{"ALICE R1 by SYSDBA", "BOSS R2 by SYSDBA A", "WORKER R2 by BOSS"};
+    auto with = [&](const QStringList &more, const QStringList &less = {}) {
+        QStringList out = before;
+        for (const QString &l : less)
+            out.removeAll(l);
+        out << more;
+        out.sort();
+        return out;
+    };
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("member on") << "FRED" << QStringList{"R1"} << yes << QStringList{"GRANT R1 TO FRED"} << ""
+                               << with({"FRED R1 by SYSDBA"});
+    QTest::newRow("member with the admin option")
+        << "FRED" << QStringList{"R1+"} << yes << QStringList{"GRANT R1 TO FRED WITH ADMIN OPTION"} << ""
+        << with({"FRED R1 by SYSDBA A"});
+    QTest::newRow("member off") << "ALICE" << QStringList{"-R1"} << yes << QStringList{"REVOKE R1 FROM ALICE"} << ""
+                                << with({}, {"ALICE R1 by SYSDBA"});
+    QTest::newRow("admin option on") << "ALICE" << QStringList{"R1+"} << yes
+                                     << QStringList{"GRANT R1 TO ALICE WITH ADMIN OPTION"} << ""
+                                     << with({"ALICE R1 by SYSDBA A"}, {"ALICE R1 by SYSDBA"});
+    QTest::newRow("admin option off takes WORKER's")
+        << "BOSS" << QStringList{"R2"} << yes << QStringList{"REVOKE ADMIN OPTION FOR R2 FROM BOSS"}
+        << "user WORKER member of role R2" << with({"BOSS R2 by SYSDBA"}, {"BOSS R2 by SYSDBA A", "WORKER R2 by BOSS"});
+    QTest::newRow("admin option off, No")
+        << "BOSS" << QStringList{"R2"} << no << QStringList() << "user WORKER member of role R2" << before;
+    QTest::newRow("member off takes WORKER's")
+        << "BOSS" << QStringList{"-R2"} << yes << QStringList{"REVOKE R2 FROM BOSS"} << "user WORKER member of role R2"
+        << with({}, {"BOSS R2 by SYSDBA A", "WORKER R2 by BOSS"});
+    QTest::newRow("another's grant goes GRANTED BY")
+        << "WORKER" << QStringList{"-R2"} << yes << QStringList{"REVOKE R2 FROM WORKER GRANTED BY BOSS"} << ""
+        << with({}, {"WORKER R2 by BOSS"});
+}
+
+void TestRoles::dialogSendsTheDifferences()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, ticks);
+    QFETCH(int, answer);
+    QFETCH(QStringList, statements);
+    QFETCH(QString, question);
+    QFETCH(QStringList, after);
+    w->connectAs();
+    testing::moveTo(KelvaronForm->MasterQuery, user);
+    QCOMPARE(current(KelvaronForm->MasterQuery), user);
+    w->ui().answers = {QMessageBox::StandardButton(answer)};
+    answerRoles(ticks);
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(w->statements(), statements);
+    QString asked;
+    for (const testing::Box &box : w->ui().boxes) {
+        QVERIFY2(box.defaultNo, qPrintable(box.text));
+        asked = box.text;
+    }
+    if (question.isEmpty())
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
+    else
+        QVERIFY2(asked.contains(question), qPrintable(asked));
+    QCOMPARE(memberships(), after);
+}
+
+// Tab, Space and Enter are all it takes; Esc sends nothing.
+void TestRoles::keyboardOnly()
+{
+    w->connectAs();
+    testing::moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    w->ui().onModal = [](QDialog *dialog) {
+        if (dialog != RolesForm)
+            return int(QDialog::Accepted);
+        RolesForm->activateWindow();
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Space); // R1, the first role
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Right);
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Down);
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Space); // R2's admin option
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Return);
+        return RolesForm->result();
+    };
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(w->statements(), QStringList({"GRANT R1 TO FRED", "GRANT R2 TO FRED WITH ADMIN OPTION"}));
+
+    w->statements().clear();
+    w->ui().onModal = [](QDialog *dialog) {
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Space);
+        QTest::keyClick(RolesForm->RolesTable, Qt::Key_Escape);
+        return dialog->result();
+    };
+    KelvaronForm->RolesItem->trigger();
+    QVERIFY(w->statements().isEmpty());
+}
+
+// BOSS holds R2 with the admin option and nothing more: R1's ticks are his to see, not to change;
+// WORKER's R2 that SYSDBA gave is left, and the question says so before anything is sent.
+void TestRoles::aLoginWithoutTheAdminOption()
+{
+    testing::Check(w->db).execute(QStringLiteral("GRANT R2 TO WORKER"));
+    w->connectAs(QStringLiteral("BOSS"));
+    testing::moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
+    w->ui().answers = {QMessageBox::Yes};
+    answerRoles({QStringLiteral("-R2")});
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(shown, QStringList({"R1", "R2 member"}));
+    QCOMPARE(disabledTips, QStringList{"You may not change who is a member of R1: that needs the admin option on it."});
+    QCOMPARE(w->statements(), QStringList{"REVOKE R2 FROM WORKER"});
+    QVERIFY2(w->ui().texts().join('\n').contains(QStringLiteral("WORKER member of role R2")),
+             qPrintable(w->ui().texts().join('\n')));
+    QVERIFY(memberships().contains(QStringLiteral("WORKER R2 by SYSDBA")));
+    QVERIFY(!memberships().contains(QStringLiteral("WORKER R2 by BOSS")));
+}
+
+// The server's message, and nothing changed.
+void TestRoles::aRoleDroppedMeanwhile()
+{
+    w->connectAs();
+    testing::moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    const QStringList before = memberships();
+    w->ui().onModal = [this](QDialog *dialog) {
+        if (dialog != RolesForm)
+            return int(QDialog::Accepted);
+        testing::Check(w->db).execute(QStringLiteral("DROP ROLE R1"));
+        RolesForm->RolesTable->item(0, 0)->setCheckState(Qt::Checked);
+        RolesForm->RolesTable->item(1, 0)->setCheckState(Qt::Checked);
+        RolesForm->OKButton->click();
+        return RolesForm->result();
+    };
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY2(w->ui().boxes[0].text.contains(QStringLiteral("R1")), qPrintable(w->ui().boxes[0].text));
+    QVERIFY(!memberships().contains(QStringLiteral("FRED R2 by SYSDBA")));
+    QStringList expected = before;
+    expected.removeAll(QStringLiteral("ALICE R1 by SYSDBA"));
+    QCOMPARE(memberships(), expected);
+    // The window goes on.
+    QVERIFY(KelvaronForm->Database->connected());
+}
+
+void TestRoles::itemIsForUsersOnly()
+{
+    w->connectAs();
+    for (const auto &[name, enabled] :
+         std::vector<std::pair<QString, bool>>{{"ALICE", true}, {"PUBLIC", false}, {"R2", false}}) {
+        const int row = KelvaronForm->MasterQuery->rowOf(name);
+        if (row < 0)
+            continue; // PUBLIC holds nothing here
+        KelvaronForm->MasterQuery->moveTo(row);
+        KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, {});
+        QCOMPARE(KelvaronForm->RolesItem->isEnabled(), enabled);
+    }
+}
+
+// Rename moves the memberships with their admin option, remove takes them, the copies of
+// everything make a target's memberships equal the source's (without the admin option).
+void TestRoles::wholeUserCommandsCarryMemberships_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("changed"); // memberships gained (+) and lost (-)
+    QTest::newRow("rename BOSS") << "rename"
+                                 << QStringList{"+ZED R2 by SYSDBA A", "-BOSS R2 by SYSDBA A", "-WORKER R2 by BOSS",
+                                                "+WORKER R2 by SYSDBA"};
+    QTest::newRow("remove ALICE") << "remove" << QStringList{"-ALICE R1 by SYSDBA"};
+    QTest::newRow("copy ALL of ALICE to FRED") << "copyAll" << QStringList{"+FRED R1 by SYSDBA"};
+    QTest::newRow("copy ALL of BOSS to a new user") << "copyNewAll" << QStringList{"+ZED R2 by SYSDBA"};
+}
+
+void TestRoles::wholeUserCommandsCarryMemberships()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, changed);
+    w->connectAs();
+    QStringList expected = memberships();
+    w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes};
+    if (command == QLatin1String("rename")) {
+        w->place(QStringLiteral("BOSS"), QStringLiteral("PARTS"));
+        w->ui().inputs << QStringLiteral("ZED");
+        KelvaronForm->RenameItem->trigger();
+    } else if (command == QLatin1String("remove")) {
+        w->place(QStringLiteral("ALICE"), QStringLiteral("CUSTOMER"));
+        KelvaronForm->RemoveItem->trigger();
+    } else if (command == QLatin1String("copyAll")) {
+        w->place(QStringLiteral("ALICE"), QStringLiteral("CUSTOMER"));
+        w->answerCopy({QStringLiteral("FRED")});
+        KelvaronForm->AllCopyItem->trigger();
+    } else {
+        testing::moveTo(KelvaronForm->MasterQuery, QStringLiteral("BOSS"));
+        w->ui().inputs << QStringLiteral("ZED");
+        KelvaronForm->CopyNewAllItem->trigger();
+    }
+    for (const QString &c : changed) {
+        if (c.startsWith(QLatin1Char('+')))
+            expected << c.mid(1);
+        else
+            expected.removeAll(c.mid(1));
+    }
+    expected.sort();
+    QCOMPARE(memberships(), expected);
+}
+
+// In By Relation mode a role's row names its members.
+void TestRoles::aRoleNamesItsMembers()
+{
+    w->connectAs();
+    w->view(false);
+    w->place(QStringLiteral("PARTS"), QStringLiteral("R2"));
+    QAbstractItemModel *model = KelvaronForm->DetailGrid->model();
+    const QString tip = model->data(model->index(KelvaronForm->DetailQuery->recNo(), 0), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(QStringLiteral("role R2\nmembers: BOSS, WORKER")), qPrintable(tip));
+}
+
+QTEST_MAIN(TestRoles)
+#include "test_roles.moc"
