@@ -4,6 +4,7 @@
 
 #include "forms/CopyPriv.h"
 #include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
 #include "platform/Application.h"
 #include "platform/Connection.h"
 #include "platform/Journal.h"
@@ -18,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -42,9 +44,11 @@ QMap<QString, bool> options(const QString &database)
              "FROM RDB$USER_PRIVILEGES P WHERE (P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM "
              "RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) "
              "OR (P.RDB$OBJECT_TYPE IN (14, 15, 18) AND P.RDB$GRANTOR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
-             "RDB$GENERATORS S WHERE S.RDB$GENERATOR_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1))) "
+             "RDB$GENERATORS S WHERE S.RDB$GENERATOR_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) "
+             "OR (P.RDB$OBJECT_TYPE = 13 AND P.RDB$GRANTOR IS NOT NULL AND P.RDB$RELATION_NAME <> 'RDB$ADMIN')) "
              "GROUP BY K")))
-        out.insert(line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1) == QLatin1String("1"));
+        // A membership's admin option is 2.
+        out.insert(line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1) != QLatin1String("0"));
     return out;
 }
 
@@ -120,6 +124,7 @@ void TestExact::init()
 {
     QStringList statements = testing::fixture();
     statements << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT SELECT ON ORDERS TO MANAGER")
+               << QStringLiteral("CREATE ROLE AUDIT")
                << QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END")
                << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE P; END")
                << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END")
@@ -461,11 +466,13 @@ void TestExact::modelCheck()
               "GRANT EXECUTE ON PROCEDURE GET_ONE TO MANAGER", "GRANT SELECT ON V_ORDERS TO PUBLIC",
               "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION", "GRANT SELECT, DELETE ON CUSTOMER TO FRED",
               "GRANT SELECT ON PARTS TO \"fred\"", "GRANT EXECUTE ON FUNCTION F_ONE TO FRED",
-              "GRANT EXECUTE ON PACKAGE TOOLS TO ALICE", "GRANT USAGE ON SEQUENCE NUMBERS TO BOSS WITH GRANT OPTION"})
+              "GRANT EXECUTE ON PACKAGE TOOLS TO ALICE", "GRANT USAGE ON SEQUENCE NUMBERS TO BOSS WITH GRANT OPTION",
+              "GRANT MANAGER TO FRED", "GRANT AUDIT TO BOSS WITH ADMIN OPTION"})
             sysdba.execute(QLatin1String(s));
         testing::Check boss(w->db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
         boss.execute(QStringLiteral("GRANT USAGE ON SEQUENCE NUMBERS TO WORKER"));
+        boss.execute(QStringLiteral("GRANT AUDIT TO WORKER"));
         boss.execute(QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO \"fred\""));
         testing::Check(w->db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
     };
@@ -519,6 +526,8 @@ void TestExact::modelCheck()
         auto isProcedure = [&](const QString &rel) { return procedures.contains(rel); };
         // What a copy compares on an object, by its kind as the catalogue knows it.
         auto codesOn = [&](const QString &object) {
+            if (object == QLatin1String("MANAGER") || object == QLatin1String("AUDIT"))
+                return QStringLiteral("M");
             if (object == QLatin1String("NUMBERS"))
                 return QStringLiteral("G");
             if (object == QLatin1String("F_ONE") || object == QLatin1String("TOOLS") || isProcedure(object))
@@ -544,7 +553,7 @@ void TestExact::modelCheck()
         };
         bool regrants = false;
         QString what;
-        int pick = random.bounded(10);
+        int pick = random.bounded(11);
         // The login removing or renaming itself takes nearly everything with it (the question
         // says so); the walk goes on with a toggle instead so that the catalogue stays rich.
         if ((pick == 6 || pick == 7) && user == QLatin1String("SYSDBA"))
@@ -643,6 +652,44 @@ void TestExact::modelCheck()
                         mirror(user, rel, target, rel, {});
                 }
             }
+        } else if (pick == 10) {
+            // The roles dialog: each role left, made a membership, one with the admin option, or
+            // none. PUBLIC and a role have no roles dialog.
+            what = QStringLiteral("roles");
+            QMap<QString, int> wanted; // 0 none, 1 member, 2 with the admin option
+            w->ui().onModal = [&](QDialog *dialog) {
+                if (dialog != RolesForm)
+                    return int(QDialog::Accepted);
+                for (int row = 0; row < RolesForm->RolesTable->rowCount(); ++row) {
+                    const int state = int(random.bounded(4)) - 1;
+                    if (state < 0)
+                        continue;
+                    QTableWidgetItem *member = RolesForm->RolesTable->item(row, 0);
+                    QTableWidgetItem *admin = RolesForm->RolesTable->item(row, 1);
+                    member->setCheckState(state > 0 ? Qt::Checked : Qt::Unchecked);
+                    admin->setCheckState(state > 1 ? Qt::Checked : Qt::Unchecked);
+                    wanted[member->text()] = state;
+                }
+                RolesForm->OKButton->click();
+                return RolesForm->result();
+            };
+            KelvaronForm->RolesItem->trigger();
+            w->ui().onModal = nullptr;
+            what += QStringLiteral(" ") + QStringList(wanted.keys()).join(QLatin1Char(','));
+            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+                const QString pair = user + QLatin1Char(' ') + it.key() + QStringLiteral(" M");
+                if (!w->ui().modalsShown.contains(QStringLiteral("RolesForm")))
+                    break;
+                if (it.value() == 0)
+                    model.remove(pair);
+                else if (it.value() == 2)
+                    model[pair] = true;
+                else if (model.contains(pair))
+                    model[pair] = false;
+                else
+                    model.insert(pair, false);
+            }
+            w->ui().modalsShown.clear();
         } else {
             const QString name = QStringLiteral("NEW%1").arg(++fresh);
             const bool all = random.bounded(2) == 0;
