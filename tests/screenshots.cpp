@@ -1,7 +1,8 @@
 // Takes the README's pictures of the real window on the demo database, from the X screen the
 // program runs on (scripts/screenshots.sh starts it under Xvfb):
 //   screenshots OUT_DIR ALIAS [EMPLOYEE_ALIAS]
-// by-user.png, by-relation.png, edit-menu.png and copy-dialog.png; with the example employee
+// by-user.png, by-relation.png, edit-menu.png, copy-dialog.png and roles-dialog.png; with the
+// example employee
 // database, cells.png: a greyed cell's tooltip. The About and login
 // dialogs are answered without being shown; the edit menu and the copy dialog are shown as
 // the program shows them and closed again once they are on the screen.
@@ -77,7 +78,14 @@ public:
             shoot(QStringLiteral("copy-dialog.png"), {KelvaronForm, CopyForm});
             CopyForm->hide();
         }
-        return QDialog::Rejected; // the About dialog, and the copy dialog cancelled
+        if (dialog == RolesForm) {
+            RolesForm->show();
+            if (!QTest::qWaitForWindowExposed(RolesForm))
+                g_ok = false;
+            shoot(QStringLiteral("roles-dialog.png"), {KelvaronForm, RolesForm});
+            RolesForm->hide();
+        }
+        return QDialog::Rejected; // the About dialog, and the copy and roles dialogs cancelled
     }
 
     void execMenu(QMenu *menu, const QPoint &globalPos) override
@@ -186,6 +194,9 @@ int main(int argc, char *argv[])
     // The copy dialog: FRED's privileges on ORDERS to other users.
     KelvaronForm->DetailGrid->setFocus();
     KelvaronForm->UserCopyItem->trigger();
+
+    // The roles dialog: FRED's roles.
+    KelvaronForm->RolesItem->trigger();
 
     // By relation: who holds what on ORDERS.
     QTest::mouseClick(KelvaronForm->ByTableRadio, Qt::LeftButton);
