@@ -278,6 +278,9 @@ void TKelvaronForm::createMenus()
     CopyNewAllItem = item("CopyNewAllItem", "Copy ALL this user's privileges to a new user...");
     N5 = separator("N5");
     RolesItem = item("RolesItem", "Roles...");
+    SaveItem = item("SaveItem", "Save as SQL...");
+    SaveItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    SaveItem->setShortcutVisibleInContextMenu(true);
     N4 = separator("N4");
     ThroughItem = item("ThroughItem", "Show rights through roles and PUBLIC");
     ThroughItem->setCheckable(true);
@@ -317,13 +320,13 @@ void TKelvaronForm::wireEvents()
     DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
 
     const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
-        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
-        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},   {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
-        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},     {RemoveItem, &TKelvaronForm::RemoveItemClick},
-        {RenameItem, &TKelvaronForm::RenameItemClick},       {AddNewItem, &TKelvaronForm::AddNewItemClick},
-        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
-        {ThroughItem, &TKelvaronForm::ThroughItemClick},     {RolesItem, &TKelvaronForm::RolesItemClick},
-        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
+        {GrantAllItem, &TKelvaronForm::GrantAllItemClick}, {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
+        {UserCopyItem, &TKelvaronForm::UserCopyItemClick}, {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
+        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},   {RemoveItem, &TKelvaronForm::RemoveItemClick},
+        {RenameItem, &TKelvaronForm::RenameItemClick},     {AddNewItem, &TKelvaronForm::AddNewItemClick},
+        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},   {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
+        {ThroughItem, &TKelvaronForm::ThroughItemClick},   {RolesItem, &TKelvaronForm::RolesItemClick},
+        {SaveItem, &TKelvaronForm::SaveItemClick},         {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
     };
     for (const auto &[action, handler] : items) {
         connect(action, &QAction::triggered, this,

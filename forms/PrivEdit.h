@@ -72,6 +72,7 @@ public:
     QAction *CopyNewAllItem;
     QAction *N5;
     QAction *RolesItem;
+    QAction *SaveItem;
     QAction *N4;
     QAction *ThroughItem;
     QMenu *PrivilegeMenu;
@@ -131,6 +132,7 @@ public:
     void CopyNewAllItemClick();
     void ThroughItemClick();
     void RolesItemClick();
+    void SaveItemClick();
     // The connection went away under a handler: back to the state before any alias was chosen.
     void DatabaseConnectionLost();
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -147,6 +148,12 @@ void Ui::endProgress()
 {
     progressState().dialog.reset();
     progressState().clock.invalidate();
+}
+
+QString Ui::saveFileName(const QString &caption, const QStringList &filters, QString *chosenFilter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, QString(),
+                                        filters.join(QStringLiteral(";;")), chosenFilter);
 }
 
 bool Ui::inputQuery(const QString &caption, const QString &prompt, QString &value)

@@ -53,6 +53,9 @@ public:
     virtual int execModal(QDialog *dialog);
     // Shows a popup menu at a screen position; the chosen item is triggered.
     virtual void execMenu(QMenu *menu, const QPoint &globalPos);
+    // The standard save dialog: the file chosen (empty when cancelled) and which of the filters
+    // was chosen with it.
+    virtual QString saveFileName(const QString &caption, const QStringList &filters, QString *chosenFilter);
 };
 
 Ui &ui();

@@ -456,10 +456,15 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
         auto found = m_roleMembers.find(name);
         if (found == m_roleMembers.end()) {
             QString members;
-            if (serverRows().isRole(name)) {
-                const QStringList names = serverRows().membersOf(name);
-                members = names.isEmpty() ? QStringLiteral("no members")
-                                          : QStringLiteral("members: ") + names.join(QStringLiteral(", "));
+            // Asked while the grid draws: nothing may escape from here.
+            try {
+                if (m_roleNames.contains(name)) {
+                    const QStringList names = serverRows().membersOf(name);
+                    members = names.isEmpty() ? QStringLiteral("no members")
+                                              : QStringLiteral("members: ") + names.join(QStringLiteral(", "));
+                }
+            } catch (const std::exception &) {
+                members.clear();
             }
             found = m_roleMembers.insert(name, members);
         }

@@ -3,13 +3,18 @@
 
 #include "forms/PrivEdit.h"
 #include "forms/RolesForm.h"
+#include "platform/AliasSession.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Journal.h"
 #include "rules/Catalogue.h"
 #include "rules/Plans.h"
+#include "rules/Script.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -425,6 +430,9 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
         });
         break;
     }
+    case Qt::Key_E:
+        runCommand([this] { SaveItemClick(); });
+        break;
     // The relation-wide commands re-read the display themselves.
     case Qt::Key_G:
         GrantAllItemClick();
@@ -529,4 +537,42 @@ void TKelvaronForm::RolesItemClick()
         run.askLeftAlone = true;
         runAndRefresh(run, [&] { return plans::memberships(serverRows().onRelations(names), user, wanted, login()); });
     });
+}
+
+// The privileges as a script of GRANT statements, of the whole database, the current user or the
+// current relation, as the server holds them now. The file is written whole or not at all.
+void TKelvaronForm::SaveItemClick()
+{
+    const QString user = UserSet->field(0)->asString();
+    const QString relation = RelationSet->field(0)->asString();
+    const QStringList filters{QStringLiteral("The whole database (*.sql)"),
+                              QStringLiteral("The current user, ") + user + QStringLiteral(" (*.sql)"),
+                              QStringLiteral("The current relation, ") + relationText() + QStringLiteral(" (*.sql)")};
+    QString filter = filters.front();
+    QString file = platform::ui().saveFileName(QStringLiteral("Save as SQL"), filters, &filter);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".sql");
+    plans::ScriptHeader header;
+    header.alias = Database->aliasName;
+    header.database = QString::fromUtf8(platform::AliasSession::defaultSession().connectionString(Database->aliasName));
+    header.savedAt = QDateTime::currentDateTimeUtc();
+    plans::Rows rows;
+    if (filter == filters[1]) {
+        header.scope = QStringLiteral("user ") + user;
+        rows = serverRows().everyRowOf(user);
+    } else if (filter == filters[2]) {
+        header.scope = relationText();
+        rows = serverRows().everyRowOn(relation, relationObject());
+    } else {
+        header.scope = QStringLiteral("the whole database");
+        rows = serverRows().everyRow();
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw platform::InputError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+    out.write(plans::privilegeScript(rows, header, login()).toUtf8());
+    if (!out.commit())
+        throw platform::InputError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
 }

@@ -285,12 +285,20 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
     const QHash<ObjectKey, Rows> groups = byObject(rows);
     const QHash<QString, GranteeKind> kinds = kindsOf(rows);
     Rows named;
+    // A role is a member of nothing: a grant of a role to a role's name would make a user of that
+    // name a member.
+    QStringList users;
+    for (const QString &target : targets) {
+        if (kinds.value(target, GranteeKind::User) != GranteeKind::Role)
+            users << target;
+    }
     for (const Rows &group : objectsHeld(groups, both)) {
         const QString &relation = group.front().relation;
         const ObjectKind object = group.front().object;
         const QString codes = copiedCodes(object);
         const Rows sourcePairs = pairsOf(group, source, relation, object, codes);
-        mirror(b, sourcePairs, targets, kinds, relation, object, codes, {}, &named);
+        mirror(b, sourcePairs, object == ObjectKind::Role ? users : targets, kinds, relation, object, codes, {},
+               &named);
     }
     finish(b, rows, named);
     return b.take();

@@ -41,14 +41,12 @@ void cascade(Rows &rows, const Row &lostBy)
         cascade(rows, r);
 }
 
-// A holder who keeps the privilege but no longer with the grant option (of a membership, the
-// admin option) loses what he granted on with it, and onward again.
-void dropGivenBy(Rows &rows, const Row &holder)
+// A holder who loses the grant option (of a membership, the admin option) of a row and holds
+// no other row of that privilege loses what he granted on with it, and onward again. Another
+// row, with the grant option or not, keeps it (checked on the server for memberships).
+void dropGivenBy(Rows &rows, const Row &holder, int otherRows)
 {
-    const bool stillGives = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return sameHolder(r, holder) && sameObject(r, holder) && r.code == holder.code && r.grantOption;
-    });
-    if (stillGives)
+    if (otherRows > 0)
         return;
     Rows removed;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
@@ -71,15 +69,19 @@ void applyStep(Rows &rows, const Step &step)
     const Row &s = step.row;
     if (step.kind == Step::RevokeOption) {
         bool took = false;
+        int others = 0;
         for (Row &r : rows) {
-            if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code && r.grantor == s.grantor
-                && (s.column.isEmpty() || r.column == s.column) && r.grantOption) {
+            if (!sameHolder(r, s) || !sameObject(r, s) || r.code != s.code)
+                continue;
+            if (r.grantor == s.grantor && (s.column.isEmpty() || r.column == s.column) && r.grantOption) {
                 r.grantOption = false;
                 took = true;
+            } else {
+                ++others;
             }
         }
         if (took && s.userKind == GranteeKind::User)
-            dropGivenBy(rows, s);
+            dropGivenBy(rows, s, others);
         return;
     }
     // ALL is each table privilege in turn, granted or revoked alike.

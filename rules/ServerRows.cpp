@@ -239,6 +239,35 @@ std::vector<std::pair<QString, bool>> ServerRows::roles()
     return roles;
 }
 
+namespace {
+
+QString everyRowSql(const QString &more)
+{
+    return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE ") + catalogue::everyObjectCondition(true)
+           + QStringLiteral(" AND ") + catalogue::notSystemRelation() + more;
+}
+
+} // namespace
+
+Rows ServerRows::everyRow()
+{
+    static const QString sql = everyRowSql({});
+    return readRows(statement(QStringLiteral("everyRow"), sql), {});
+}
+
+Rows ServerRows::everyRowOf(const QString &user)
+{
+    static const QString sql = everyRowSql(QStringLiteral(" AND P.RDB$USER = ?"));
+    return readRows(statement(QStringLiteral("everyRowOf"), sql), {user});
+}
+
+Rows ServerRows::everyRowOn(const QString &object, ObjectKind kind)
+{
+    static const QString sql = everyRowSql(QStringLiteral(" AND P.RDB$RELATION_NAME = ? AND P.RDB$OBJECT_TYPE = ?"));
+    return readRows(statement(QStringLiteral("everyRowOn"), sql), {object, QString::number(int(kind))});
+}
+
 QStringList ServerRows::membersOf(const QString &role)
 {
     static const QString sql = QStringLiteral("SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE "

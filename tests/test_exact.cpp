@@ -525,8 +525,9 @@ void TestExact::modelCheck()
         };
         auto isProcedure = [&](const QString &rel) { return procedures.contains(rel); };
         // What a copy compares on an object, by its kind as the catalogue knows it.
+        const QStringList roles{"MANAGER", "AUDIT"};
         auto codesOn = [&](const QString &object) {
-            if (object == QLatin1String("MANAGER") || object == QLatin1String("AUDIT"))
+            if (roles.contains(object))
                 return QStringLiteral("M");
             if (object == QLatin1String("NUMBERS"))
                 return QStringLiteral("G");
@@ -649,7 +650,9 @@ void TestExact::modelCheck()
                 }
                 for (const QString &rel : relations) {
                     for (const QString &target : chosen)
-                        mirror(user, rel, target, rel, {});
+                        // A role is a member of nothing.
+                        if (codesOn(rel) != QLatin1String("M") || !roles.contains(target))
+                            mirror(user, rel, target, rel, {});
                 }
             }
         } else if (pick == 10) {

@@ -31,6 +31,8 @@ private slots:
     void wholeUserCommandsCarryMemberships_data();
     void wholeUserCommandsCarryMemberships();
     void aRoleNamesItsMembers();
+    void adminOptionOffKeepsWhatAnotherGrantHolds();
+    void copyAllToARoleGivesNoMembership();
 
 private:
     // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
@@ -316,6 +318,41 @@ void TestRoles::aRoleNamesItsMembers()
     QAbstractItemModel *model = KelvaronForm->DetailGrid->model();
     const QString tip = model->data(model->index(KelvaronForm->DetailQuery->recNo(), 0), Qt::ToolTipRole).toString();
     QVERIFY2(tip.startsWith(QStringLiteral("role R2\nmembers: BOSS, WORKER")), qPrintable(tip));
+}
+
+// BOSS holds R1 from SYSDBA with the admin option and from CARL without it: taking the admin
+// option leaves what BOSS gave on (checked on the server), and nothing is asked.
+void TestRoles::adminOptionOffKeepsWhatAnotherGrantHolds()
+{
+    {
+        testing::Check sysdba(w->db);
+        sysdba.execute(QStringLiteral("GRANT R1 TO BOSS WITH ADMIN OPTION"));
+        sysdba.execute(QStringLiteral("GRANT R1 TO CARL WITH ADMIN OPTION"));
+        testing::Check(w->db, QStringLiteral("CARL")).execute(QStringLiteral("GRANT R1 TO BOSS"));
+        testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT R1 TO WORKER"));
+    }
+    w->connectAs();
+    testing::moveTo(KelvaronForm->MasterQuery, QStringLiteral("BOSS"));
+    answerRoles({QStringLiteral("R1")});
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(w->statements(), QStringList{"REVOKE ADMIN OPTION FOR R1 FROM BOSS"});
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    QVERIFY(memberships().contains(QStringLiteral("WORKER R1 by BOSS")));
+    QVERIFY(memberships().contains(QStringLiteral("BOSS R1 by SYSDBA")));
+}
+
+// A role is a member of nothing: copying everything of ALICE to R2 copies her privileges only.
+void TestRoles::copyAllToARoleGivesNoMembership()
+{
+    w->connectAs();
+    w->place(QStringLiteral("ALICE"), QStringLiteral("CUSTOMER"));
+    w->ui().answers = {QMessageBox::Yes};
+    w->answerCopy({QStringLiteral("R2")});
+    KelvaronForm->AllCopyItem->trigger();
+    QVERIFY(!w->statements().isEmpty());
+    for (const QString &statement : w->statements())
+        QVERIFY2(!statement.startsWith(QStringLiteral("GRANT R1")), qPrintable(statement));
+    QVERIFY(!memberships().contains(QStringLiteral("R2 R1 by SYSDBA")));
 }
 
 QTEST_MAIN(TestRoles)

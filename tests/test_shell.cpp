@@ -193,8 +193,8 @@ void TestShell::initialState()
                                     "Copy ALL this user's privileges to other users...", "-", "Remove user completely",
                                     "Rename user...", "-", "Add new user for this relation...",
                                     "Copy this user's privileges on this relation to a new user...",
-                                    "Copy ALL this user's privileges to a new user...", "-", "Roles...", "-",
-                                    "Show rights through roles and PUBLIC"}));
+                                    "Copy ALL this user's privileges to a new user...", "-", "Roles...",
+                                    "Save as SQL...", "-", "Show rights through roles and PUBLIC"}));
     QCOMPARE(form->PrivilegeItem->text(), QStringLiteral("Select"));
 
     // Tab order: the grids first, then the top bar.
