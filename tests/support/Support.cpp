@@ -111,6 +111,14 @@ int ScriptedUi::execModal(QDialog *dialog)
     return result;
 }
 
+QString ScriptedUi::saveFileName(const QString &, const QStringList &filters, QString *chosenFilter)
+{
+    saveFilters = filters;
+    if (chosenFilter)
+        *chosenFilter = filters.value(saveFilter);
+    return saveAs;
+}
+
 void ScriptedUi::execMenu(QMenu *menu, const QPoint &)
 {
     menusShown << menu->objectName();

@@ -58,6 +58,11 @@ public:
     // any other dialog is cancelled.
     std::function<int(QDialog *)> onModal;
     QString menuChoice; // the object name of the menu item to choose; empty closes the menu
+    // The save dialog: the file to answer (empty cancels) and which of its filters; the filters
+    // it offered.
+    QString saveAs;
+    int saveFilter = 0;
+    QStringList saveFilters;
     // Long commands: the total of statements the progress was asked about, and the statement
     // before which Cancel is pressed (-1: never).
     int progressTotal = 0;
@@ -73,6 +78,7 @@ public:
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     int execModal(QDialog *dialog) override;
     void execMenu(QMenu *menu, const QPoint &globalPos) override;
+    QString saveFileName(const QString &caption, const QStringList &filters, QString *chosenFilter) override;
 
     QStringList texts() const;
 };
