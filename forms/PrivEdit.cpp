@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <tuple>
 
 TKelvaronForm *KelvaronForm = nullptr;
 
@@ -222,6 +223,18 @@ void TKelvaronForm::createControls()
     }
     DetailGrid->setColumns(columns);
     DetailGrid->setDataSet(DetailQuery);
+
+    // A find field takes the bottom of its grid while it is open.
+    for (auto [field, grid, name] :
+         {std::tuple{&MasterFind, MasterGrid, "MasterFind"}, std::tuple{&DetailFind, DetailGrid, "DetailFind"}}) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setGeometry(grid->x(), grid->y() + grid->height() - 22, grid->width(), 22);
+        edit->setPlaceholderText(QStringLiteral("Find"));
+        edit->setClearButtonEnabled(true);
+        edit->hide();
+        *field = edit;
+    }
     nameListsAfterCaptions();
 
     setTabOrder(MasterGrid, DetailGrid);
@@ -281,6 +294,9 @@ void TKelvaronForm::createMenus()
     SaveItem = item("SaveItem", "Save as SQL...");
     SaveItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     SaveItem->setShortcutVisibleInContextMenu(true);
+    FindItem = item("FindItem", "Find...");
+    FindItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    FindItem->setShortcutVisibleInContextMenu(true);
     N4 = separator("N4");
     ThroughItem = item("ThroughItem", "Show rights through roles and PUBLIC");
     ThroughItem->setCheckable(true);
@@ -312,6 +328,11 @@ void TKelvaronForm::wireEvents()
         grid->onContextMenu = [this](platform::DataGrid *sender, const QPoint &pos) { popupGridMenu(sender, pos); };
     }
     DetailGrid->onColEnter = [this](platform::DataGrid *) { DetailGridColEnter(); };
+    for (QLineEdit *find : {MasterFind, DetailFind}) {
+        connect(find, &QLineEdit::textChanged, this, [this, find] { dispatch([this, find] { FindChange(find); }); });
+        connect(find, &QLineEdit::returnPressed, this,
+                [this, find] { (find == MasterFind ? MasterGrid : DetailGrid)->setFocus(); });
+    }
     DetailGrid->onDblClick = [this](platform::DataGrid *) { DetailGridDblClick(); };
 
     // Dataset events run nested inside the operation that moved the dataset.
@@ -320,13 +341,14 @@ void TKelvaronForm::wireEvents()
     DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
 
     const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
-        {GrantAllItem, &TKelvaronForm::GrantAllItemClick}, {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
-        {UserCopyItem, &TKelvaronForm::UserCopyItemClick}, {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
-        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},   {RemoveItem, &TKelvaronForm::RemoveItemClick},
-        {RenameItem, &TKelvaronForm::RenameItemClick},     {AddNewItem, &TKelvaronForm::AddNewItemClick},
-        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},   {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
-        {ThroughItem, &TKelvaronForm::ThroughItemClick},   {RolesItem, &TKelvaronForm::RolesItemClick},
-        {SaveItem, &TKelvaronForm::SaveItemClick},         {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
+        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
+        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},   {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
+        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},     {RemoveItem, &TKelvaronForm::RemoveItemClick},
+        {RenameItem, &TKelvaronForm::RenameItemClick},       {AddNewItem, &TKelvaronForm::AddNewItemClick},
+        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
+        {ThroughItem, &TKelvaronForm::ThroughItemClick},     {RolesItem, &TKelvaronForm::RolesItemClick},
+        {SaveItem, &TKelvaronForm::SaveItemClick},           {FindItem, &TKelvaronForm::FindItemClick},
+        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
     };
     for (const auto &[action, handler] : items) {
         connect(action, &QAction::triggered, this,
@@ -397,6 +419,11 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
     if (!target)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
+    // Esc in a find field shows the whole list again.
+    if (keyEvent->key() == Qt::Key_Escape && (widget == MasterFind || widget == DetailFind)) {
+        dispatch([&] { FindClose(static_cast<QLineEdit *>(widget)); });
+        return true;
+    }
     int key = keyEvent->key();
     dispatch([&] { FormKeyDown(key, keyEvent->modifiers()); });
     return key == 0;

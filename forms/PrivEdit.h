@@ -20,6 +20,7 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QTimer;
@@ -54,6 +55,9 @@ public:
     QLabel *Label3;
     platform::DataGrid *MasterGrid;
     platform::DataGrid *DetailGrid;
+    // The find fields, one under each list, shown by Ctrl+F or "Find...".
+    QLineEdit *MasterFind;
+    QLineEdit *DetailFind;
 
     // Popup menus.
     QMenu *EditMenu;
@@ -73,6 +77,7 @@ public:
     QAction *N5;
     QAction *RolesItem;
     QAction *SaveItem;
+    QAction *FindItem;
     QAction *N4;
     QAction *ThroughItem;
     QMenu *PrivilegeMenu;
@@ -133,6 +138,10 @@ public:
     void ThroughItemClick();
     void RolesItemClick();
     void SaveItemClick();
+    void FindItemClick();
+    void FindChange(QLineEdit *Sender);
+    // Esc in a find field: the whole list again, its current name kept.
+    void FindClose(QLineEdit *Sender);
     // The connection went away under a handler: back to the state before any alias was chosen.
     void DatabaseConnectionLost();
 
@@ -146,6 +155,11 @@ public:
     bool suppressEvents() const { return SuppressEvents; }
     // The plan of the last question about what a command takes beyond what it names.
     const plans::Plan &askedPlan() const { return m_askedPlan; }
+    // Whether both lists stand on a row: with none (an empty list, or a find that matches
+    // nothing), the toggles and the commands do nothing.
+    bool listsStand() const;
+    // Opens the find field of a grid.
+    void openFind(platform::DataGrid *grid);
     // The grid the edit menu was last opened on.
     platform::DataGrid *editMenuInvoker() const { return m_editMenuInvoker; }
     // Opens the popup menu of a grid as a right-click or the context-menu key does.

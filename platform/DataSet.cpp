@@ -106,6 +106,10 @@ void DataSet::open()
     }
     if (!m_keptName.isEmpty())
         placeName(m_keptName, m_keptKind);
+    if (m_filter) {
+        m_all = m_rows;
+        applyFilter();
+    }
     m_active = true;
     ++m_generation;
     m_current = m_rows.empty() ? -1 : 0;
@@ -124,6 +128,7 @@ void DataSet::close()
         forgetKeptName();
     m_active = false;
     m_rows.clear();
+    m_all.clear();
     m_current = -1;
     m_bof = m_eof = true;
     notify(false);
@@ -275,6 +280,14 @@ void DataSet::insertName(const QString &name, const QString &kind)
 {
     if (!m_active || name.isEmpty())
         return;
+    if (m_filter) {
+        // Among every row; shown only when it matches.
+        std::swap(m_rows, m_all);
+        placeName(name, kind);
+        std::swap(m_rows, m_all);
+        if (!m_filter(name))
+            return;
+    }
     const auto [row, present] = placeName(name, kind);
     if (present)
         return;
@@ -293,6 +306,13 @@ bool DataSet::removeName(const QString &name, const QString &kind)
 {
     if (!m_active)
         return false;
+    if (m_filter) {
+        const auto gone = std::find_if(m_all.begin(), m_all.end(), [&](const Row &r) {
+            return r[0] == name && (m_kindField < 0 || r[m_kindField] == kind);
+        });
+        if (gone != m_all.end())
+            m_all.erase(gone);
+    }
     const int row = rowOf(name, kind);
     if (row < 0)
         return false;
@@ -312,6 +332,63 @@ bool DataSet::removeName(const QString &name, const QString &kind)
     }
     notify(false);
     return true;
+}
+
+void DataSet::applyFilter()
+{
+    m_rows.clear();
+    for (const Row &r : m_all) {
+        if (m_filter(r[0]))
+            m_rows.push_back(r);
+    }
+    m_rowIndexOf = 0;
+    m_orderOf = 0;
+}
+
+void DataSet::setFilter(const NameFilter &matches)
+{
+    const QString name = valueAt(m_current, 0);
+    const QString kind = kindAt(m_current);
+    if (m_active && !m_filter)
+        m_all = m_rows;
+    m_filter = matches;
+    if (!m_active)
+        return;
+    if (m_filter) {
+        applyFilter();
+    } else {
+        m_rows = std::move(m_all);
+        m_all.clear();
+        m_rowIndexOf = 0;
+        m_orderOf = 0;
+    }
+    // The flags of rows shown again are calculated anew.
+    computeCalculatedFields();
+    const int row = rowOf(name, kind);
+    m_current = row >= 0 ? row : (m_rows.empty() ? -1 : 0);
+    m_bof = m_current <= 0;
+    m_eof = m_rows.empty();
+    ++m_generation;
+    notify(false);
+    // A move only when the current row is another name: nothing is read again for the same one.
+    if (valueAt(m_current, 0) != name || kindAt(m_current) != kind)
+        fireScroll();
+}
+
+int DataSet::allRowCount() const
+{
+    if (!m_active)
+        return -1;
+    return int(m_filter ? m_all.size() : m_rows.size());
+}
+
+QString DataSet::allValueAt(int row, int fieldIndex) const
+{
+    if (!m_filter)
+        return valueAt(row, fieldIndex);
+    if (!m_active || row < 0 || row >= int(m_all.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    return m_all[size_t(row)][fieldIndex];
 }
 
 void DataSet::disableControls()

@@ -140,6 +140,16 @@ public:
     void insertName(const QString &name, const QString &kind = {});
     bool removeName(const QString &name, const QString &kind = {});
 
+    // Shows only the rows whose name (field 0) the predicate accepts; none shows every row.
+    // The current row stays on its name while it is shown, else goes to the first row shown.
+    // No query: the rows are in memory. A re-open applies the filter again.
+    using NameFilter = std::function<bool(const QString &name)>;
+    void setFilter(const NameFilter &matches);
+    bool filtered() const { return bool(m_filter); }
+    // Every row, shown or not.
+    int allRowCount() const;
+    QString allValueAt(int row, int fieldIndex) const;
+
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -173,6 +183,10 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Row> m_rows;
+    // While a filter is set: every row, of which m_rows holds those shown.
+    std::vector<Row> m_all;
+    NameFilter m_filter;
+    void applyFilter();
     bool m_active = false;
     bool m_bof = true;
     bool m_eof = true;

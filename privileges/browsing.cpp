@@ -8,6 +8,7 @@
 #include "rules/Names.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 using platform::DataSet;
@@ -482,4 +483,56 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
                      + QStringLiteral(": its rights count when connected with it");
     }
     return title;
+}
+
+// ---- Find ----------------------------------------------------------------------------------
+
+bool TKelvaronForm::listsStand() const
+{
+    return connectedToLists() && UserSet->recNo() >= 0 && RelationSet->recNo() >= 0;
+}
+
+void TKelvaronForm::openFind(platform::DataGrid *grid)
+{
+    if (!connectedToLists())
+        return;
+    QLineEdit *find = grid == DetailGrid ? DetailFind : MasterFind;
+    if (!find->isVisible()) {
+        grid->resize(grid->width(), grid->height() - find->height());
+        find->show();
+    }
+    find->setFocus();
+    find->selectAll();
+}
+
+void TKelvaronForm::FindItemClick()
+{
+    openFind(m_editMenuInvoker == DetailGrid ? DetailGrid : MasterGrid);
+}
+
+// The list shows the names holding the text as typed, or with a to z upper-cased: "fred" finds
+// FRED, ALFRED and the delimited "fred"; "FRED" does not find "fred". No query.
+void TKelvaronForm::FindChange(QLineEdit *Sender)
+{
+    DataSet *list = Sender == MasterFind ? MasterQuery : DetailQuery;
+    const QString text = Sender->text();
+    if (text.isEmpty()) {
+        list->setFilter(nullptr);
+        return;
+    }
+    const QString folded = names::asciiUpper(text);
+    list->setFilter([text, folded](const QString &name) { return name.contains(text) || name.contains(folded); });
+}
+
+void TKelvaronForm::FindClose(QLineEdit *Sender)
+{
+    platform::DataGrid *grid = Sender == MasterFind ? MasterGrid : DetailGrid;
+    const QSignalBlocker blocker(Sender);
+    Sender->clear();
+    (Sender == MasterFind ? MasterQuery : DetailQuery)->setFilter(nullptr);
+    if (Sender->isVisible()) {
+        Sender->hide();
+        grid->resize(grid->width(), grid->height() + Sender->height());
+    }
+    grid->setFocus();
 }

@@ -107,20 +107,14 @@ void TKelvaronForm::enableList(DataSet *list)
     list->enableControls();
 }
 
+// Every name of the list, whether a find shows it or not; the list itself does not move.
 void TKelvaronForm::candidateScan(DataSet *list, const QString &excluded)
 {
-    EventsSuppressed suppress(this);
-    platform::Bookmark bookmark = list->getBookmark();
-    disableList(list);
-    list->first();
-    while (!list->eof()) {
-        const QString name = list->field(0)->asString();
+    for (int r = 0; r < list->allRowCount(); ++r) {
+        const QString name = list->allValueAt(r, 0);
         if (name != excluded)
             CopyForm->CopyList->addItem(name);
-        list->next();
     }
-    list->gotoBookmark(bookmark);
-    DataSet::freeBookmark(bookmark);
 }
 
 void TKelvaronForm::closingSteps()
@@ -203,18 +197,12 @@ void TKelvaronForm::relationCandidates(const QString &source)
         }
         return;
     }
-    platform::Bookmark bookmark = RelationSet->getBookmark();
-    disableList(RelationSet);
-    RelationSet->first();
-    while (!RelationSet->eof()) {
-        const QString name = RelationSet->field(0)->asString();
-        const QChar kind = catalogue::kindIn(RelationSet->kindAt(RelationSet->recNo()));
+    for (int r = 0; r < RelationSet->allRowCount(); ++r) {
+        const QString name = RelationSet->allValueAt(r, 0);
+        const QChar kind = catalogue::kindIn(RelationSet->allValueAt(r, RelationSet->kindField()));
         if (catalogue::objectTypeOf(kind) == catalogue::ObjectType::Relation && (name != source || kind != sourceKind))
             addObjectCandidate(name, kind);
-        RelationSet->next();
     }
-    RelationSet->gotoBookmark(bookmark);
-    DataSet::freeBookmark(bookmark);
 }
 
 void TKelvaronForm::TableCopyItemClick()

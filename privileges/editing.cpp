@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSaveFile>
 #include <QTimer>
@@ -372,7 +373,7 @@ void TKelvaronForm::toggleCell(int column)
 
 void TKelvaronForm::DetailGridDblClick()
 {
-    if (!connectedToLists())
+    if (!listsStand())
         return;
     const int column = DetailGrid->selectedIndex();
     if (column == 0 || !columnApplies(column))
@@ -408,6 +409,7 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
     if (!connectedToLists())
         return;
+
     if ((Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != Qt::ControlModifier)
         return;
     switch (Key) {
@@ -416,6 +418,8 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_I:
     case Qt::Key_D:
     case Qt::Key_X: {
+        if (!listsStand())
+            break;
         using catalogue::Flag;
         const int column = int(Key == Qt::Key_S   ? Flag::Select
                                : Key == Qt::Key_U ? Flag::Update
@@ -433,12 +437,17 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_E:
         runCommand([this] { SaveItemClick(); });
         break;
+    case Qt::Key_F:
+        openFind(DetailGrid->hasFocus() || DetailFind->hasFocus() ? DetailGrid : MasterGrid);
+        break;
     // The relation-wide commands re-read the display themselves.
     case Qt::Key_G:
-        GrantAllItemClick();
+        if (listsStand())
+            GrantAllItemClick();
         break;
     case Qt::Key_R:
-        RevokeAllItemClick();
+        if (listsStand())
+            RevokeAllItemClick();
         break;
     default:
         return;
@@ -454,11 +463,15 @@ void TKelvaronForm::EditMenuPopup()
     if (!grid)
         throw platform::EngineError(QStringLiteral("Invalid typecast"));
     const bool showsUsers = grid->dataSet() == UserSet;
+    // With a list that stands on no row, nothing but finding, saving and the view item.
+    const bool stand = listsStand();
+    for (QAction *command : {GrantAllItem, RevokeAllItem, UserCopyItem, TableCopyItem, AddNewItem, CopyNewItem})
+        command->setEnabled(stand);
     // Roles are a user's: not of a role, nor of PUBLIC.
     const QString user = UserSet->field(0)->asString();
-    RolesItem->setEnabled(!user.isEmpty() && user != QLatin1String("PUBLIC") && !serverRows().isRole(user));
-    AllCopyItem->setEnabled(RelationSet == DetailQuery && showsUsers);
-    RemoveItem->setEnabled(showsUsers);
+    RolesItem->setEnabled(stand && !user.isEmpty() && user != QLatin1String("PUBLIC") && !serverRows().isRole(user));
+    AllCopyItem->setEnabled(stand && RelationSet == DetailQuery && showsUsers);
+    RemoveItem->setEnabled(stand && showsUsers);
     RenameItem->setEnabled(RemoveItem->isEnabled());
     CopyNewAllItem->setEnabled(RemoveItem->isEnabled());
 }
