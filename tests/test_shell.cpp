@@ -194,7 +194,7 @@ void TestShell::initialState()
                                     "Rename user...", "-", "Add new user for this relation...",
                                     "Copy this user's privileges on this relation to a new user...",
                                     "Copy ALL this user's privileges to a new user...", "-", "Roles...",
-                                    "Save as SQL...", "-", "Show rights through roles and PUBLIC"}));
+                                    "Save as SQL...", "Find...", "-", "Show rights through roles and PUBLIC"}));
     QCOMPARE(form->PrivilegeItem->text(), QStringLiteral("Select"));
 
     // Tab order: the grids first, then the top bar.
