@@ -14,40 +14,11 @@ namespace detail {
 
 namespace {
 
-// When a user loses a row of a privilege that carried the grant option and holds no row of
-// that privilege any more (any column, any grantor), the server removes what he granted on
-// with it, and onward again. A row without the grant option takes nothing with it.
-void cascade(Rows &rows, const Row &lostBy)
-{
-    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption)
-        return;
-    const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
-               && r.code == lostBy.code;
-    });
-    if (stillHolds)
-        return;
-    Rows removed;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row &r) {
-                                  const bool given
-                                      = r.grantor == lostBy.user && sameObject(r, lostBy) && r.code == lostBy.code;
-                                  if (given)
-                                      removed.push_back(r);
-                                  return given;
-                              }),
-               rows.end());
-    for (const Row &r : removed)
-        cascade(rows, r);
-}
+void cascade(Rows &rows, const Row &lostBy);
 
-// A holder who loses the grant option (of a membership, the admin option) of a row and holds
-// no other row of that privilege loses what he granted on with it, and onward again. Another
-// row, with the grant option or not, keeps it (checked on the server for memberships).
-void dropGivenBy(Rows &rows, const Row &holder, int otherRows)
+// What the holder granted on of that privilege goes, and what its grantees granted on with it.
+void dropGivenBy(Rows &rows, const Row &holder)
 {
-    if (otherRows > 0)
-        return;
     Rows removed;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row &r) {
@@ -60,6 +31,21 @@ void dropGivenBy(Rows &rows, const Row &holder, int otherRows)
                rows.end());
     for (const Row &r : removed)
         cascade(rows, r);
+}
+
+// When a user loses a row of a privilege that carried the grant option and holds no row of
+// that privilege any more (any column, any grantor), the server removes what he granted on
+// with it, and onward again. A row without the grant option takes nothing with it.
+void cascade(Rows &rows, const Row &lostBy)
+{
+    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption)
+        return;
+    const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+        return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
+               && r.code == lostBy.code;
+    });
+    if (!stillHolds)
+        dropGivenBy(rows, lostBy);
 }
 
 } // namespace
@@ -80,8 +66,11 @@ void applyStep(Rows &rows, const Step &step)
                 ++others;
             }
         }
-        if (took && s.userKind == GranteeKind::User)
-            dropGivenBy(rows, s, others);
+        // A holder who loses the grant option (of a membership, the admin option) and holds no
+        // other row of that privilege loses what he granted on with it; another row, with the
+        // grant option or not, keeps it (checked on the server for memberships).
+        if (took && s.userKind == GranteeKind::User && others == 0)
+            dropGivenBy(rows, s);
         return;
     }
     // ALL is each table privilege in turn, granted or revoked alike.
