@@ -2,7 +2,8 @@
 # Takes the README's pictures under Xvfb: both view modes, the edit menu and the copy dialog,
 # on a fresh demo database of its own (the user's demo database and alias file stay as they
 # are), and a cell's tooltip on Firebird's own example employee database. Writes
-# docs/by-user.png, docs/by-relation.png, docs/edit-menu.png, docs/copy-dialog.png, docs/cells.png.
+# docs/by-user.png, docs/by-relation.png, docs/edit-menu.png, docs/copy-dialog.png,
+# docs/roles-dialog.png, docs/cells.png and docs/find.png.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -3,7 +3,7 @@
 //   screenshots OUT_DIR ALIAS [EMPLOYEE_ALIAS]
 // by-user.png, by-relation.png, edit-menu.png, copy-dialog.png and roles-dialog.png; with the
 // example employee
-// database, cells.png: a greyed cell's tooltip. The About and login
+// database, cells.png (a greyed cell's tooltip) and find.png (the find field). The About and login
 // dialogs are answered without being shown; the edit menu and the copy dialog are shown as
 // the program shows them and closed again once they are on the screen.
 
@@ -144,6 +144,13 @@ bool shootCells(const QString &alias)
     }
     shoot(QStringLiteral("cells.png"), windows);
     QToolTip::hideText();
+
+    // Find in the relation list: "emp" shows the names holding EMP.
+    KelvaronForm->DetailGrid->setFocus();
+    QTest::keyClick(KelvaronForm->DetailGrid, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(KelvaronForm->DetailFind, QStringLiteral("emp"));
+    shoot(QStringLiteral("find.png"), {KelvaronForm});
+    QTest::keyClick(KelvaronForm->DetailFind, Qt::Key_Escape);
     return true;
 }
 
