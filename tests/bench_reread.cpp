@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
@@ -224,6 +225,41 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             !byRelation, 10, [&](int i) { QTest::keyClick(form->MasterGrid, Qt::Key((i % 2 ? b : a).unicode())); });
         add(QStringLiteral("type-to-jump, ") + mode, jumped.program, jumped.raw,
             QStringLiteral("the new name's privilege rows"), 3 * jumped.raw + repaint);
+    }
+
+    // Find: each keystroke in the field, from the key until the window is idle and painted. The
+    // text narrows letter by letter and widens again to the whole list, three times over, in the
+    // user list and in the relation list (By User).
+    form->ByUserRadio->click();
+    for (bool inDetail : {false, true}) {
+        platform::DataGrid *grid = inDetail ? form->DetailGrid : form->MasterGrid;
+        QLineEdit *field = inDetail ? form->DetailFind : form->MasterFind;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        idle();
+        const QString typed = inDetail ? QStringLiteral("t0012") : QStringLiteral("u0012");
+        std::vector<double> keys;
+        for (int round = 0; round < 3; ++round) {
+            for (QChar c : typed)
+                keys.push_back(bench::timed([&] {
+                    QTest::keyClick(field, c.toLatin1());
+                    idle();
+                }));
+            for (int i = 0; i < typed.size(); ++i)
+                keys.push_back(bench::timed([&] {
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                    idle();
+                }));
+        }
+        QTest::keyClick(field, Qt::Key_Escape);
+        idle();
+        std::sort(keys.begin(), keys.end());
+        table.add(QStringLiteral("keystroke in the find field, %1 list, By User: median")
+                      .arg(inDetail ? QStringLiteral("relation") : QStringLiteral("user")),
+                  keys[keys.size() / 2], 0, QStringLiteral("no query but a new current name's rows"), 16);
+        table.add(QStringLiteral("keystroke in the find field, %1 list, By User: longest")
+                      .arg(inDetail ? QStringLiteral("relation") : QStringLiteral("user")),
+                  keys.back(), 0, QString(), 16);
     }
 
     // The held arrow key, By User.
