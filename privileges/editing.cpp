@@ -558,10 +558,16 @@ void TKelvaronForm::SaveItemClick()
 {
     const QString user = UserSet->field(0)->asString();
     const QString relation = RelationSet->field(0)->asString();
-    const QStringList filters{QStringLiteral("The whole database (*.sql)"),
-                              QStringLiteral("The current user, ") + user + QStringLiteral(" (*.sql)"),
-                              QStringLiteral("The current relation, ") + relationText() + QStringLiteral(" (*.sql)")};
-    QString filter = filters.front();
+    const QString whole = QStringLiteral("The whole database (*.sql)");
+    const QString ofUser = QStringLiteral("The current user, ") + user + QStringLiteral(" (*.sql)");
+    const QString onRelation = QStringLiteral("The current relation, ") + relationText() + QStringLiteral(" (*.sql)");
+    // A list that stands on no row (a find with no match) has no current name to offer.
+    QStringList filters{whole};
+    if (!user.isEmpty())
+        filters << ofUser;
+    if (!relation.isEmpty())
+        filters << onRelation;
+    QString filter = whole;
     QString file = platform::ui().saveFileName(QStringLiteral("Save as SQL"), filters, &filter);
     if (file.isEmpty())
         return;
@@ -572,10 +578,10 @@ void TKelvaronForm::SaveItemClick()
     header.database = QString::fromUtf8(platform::AliasSession::defaultSession().connectionString(Database->aliasName));
     header.savedAt = QDateTime::currentDateTimeUtc();
     plans::Rows rows;
-    if (filter == filters[1]) {
+    if (filter == ofUser && !user.isEmpty()) {
         header.scope = QStringLiteral("user ") + user;
         rows = serverRows().everyRowOf(user);
-    } else if (filter == filters[2]) {
+    } else if (filter == onRelation && !relation.isEmpty()) {
         header.scope = relationText();
         rows = serverRows().everyRowOn(relation, relationObject());
     } else {

@@ -16,7 +16,7 @@ QString privilegeScript(const Rows &rows, const ScriptHeader &header, const Logi
     QStringList lines;
     lines << QStringLiteral("-- Privileges of %1, %2, saved by %3 at %4.")
                  .arg(header.alias, header.scope, login.name, header.savedAt.toUTC().toString(Qt::ISODate));
-    lines << QStringLiteral("-- Run it with: isql-fb -user SYSDBA -i <this file> %1").arg(header.database);
+    lines << QStringLiteral("-- Run it with: isql-fb -user SYSDBA -ch UTF8 -i <this file> %1").arg(header.database);
     lines << QStringLiteral("-- Only SYSDBA and the owner of the database may run the lines with GRANTED BY.");
     lines << QString();
     for (const Row &r : sortedRows) {

@@ -97,6 +97,10 @@ void TestFind::noMatchLeavesNothingToActOn()
         w->key(key);
     QVERIFY(w->statements().isEmpty());
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    // Saving still offers the whole database, but no current name to save.
+    w->ui().saveAs.clear();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w->ui().saveFilters, QStringList{QStringLiteral("The whole database (*.sql)")});
 }
 
 void TestFind::typeToJumpAndTheCopyDialog()
