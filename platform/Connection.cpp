@@ -464,6 +464,18 @@ void Connection::close()
     m_lost = false;
 }
 
+void Connection::cancelOperation()
+{
+    if (!m_attachment)
+        return;
+    try {
+        Status st;
+        m_attachment->cancelOperation(st.get(), fb_cancel_raise);
+    } catch (const FbException &) {
+        // Nothing was running.
+    }
+}
+
 template <typename F> auto Connection::watched(F &&f) -> decltype(f())
 {
     try {

@@ -118,6 +118,9 @@ public:
     bool connected() const { return m_attachment != nullptr && !m_lost; }
     bool lost() const { return m_lost; }
 
+    // Cancels the statement running on the attachment, from any thread; nothing when none runs.
+    void cancelOperation();
+
     [[nodiscard]] std::unique_ptr<PreparedStatement> prepare(const QString &sql);
     // Runs one statement in a write transaction of its own and commits it at once. A failed
     // commit is a failed statement; a warning is not a failure.

@@ -1,5 +1,7 @@
 #include "platform/DataGrid.h"
 
+#include <QScrollBar>
+
 #include "platform/Application.h"
 #include "platform/DataSet.h"
 
@@ -237,6 +239,23 @@ void DataGrid::syncCurrent()
                                              | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
                                                                                   : QItemSelectionModel::NoUpdate));
     scrollTo(target);
+}
+
+int DataGrid::currentRowOffset() const
+{
+    const int top = rowAt(0);
+    return m_dataSet && top >= 0 ? m_dataSet->recNo() - top : 0;
+}
+
+void DataGrid::placeCurrentRowAt(int offset)
+{
+    if (!m_dataSet || m_dataSet->recNo() < 0)
+        return;
+    const int top = qMax(0, m_dataSet->recNo() - offset);
+    if (verticalScrollMode() == ScrollPerItem)
+        verticalScrollBar()->setValue(top);
+    else if (top < m_model->rowCount())
+        verticalScrollBar()->setValue(rowViewportPosition(top) + verticalOffset());
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -87,6 +87,11 @@ public:
     void setIndicator(bool indicator);
 
     // The index of the current data column (0 for the first; the indicator does not count).
+    // How many rows below the top of the view the current row stands, and the view scrolled so
+    // that it stands there again: a list re-read keeps the current row where the user saw it.
+    int currentRowOffset() const;
+    void placeCurrentRowAt(int offset);
+
     int selectedIndex() const { return m_column; }
     void setSelectedIndex(int column);
 

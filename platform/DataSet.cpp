@@ -70,12 +70,8 @@ QString DataSet::valueAt(int row, int fieldIndex) const
     return m_rows[size_t(row)][fieldIndex];
 }
 
-void DataSet::open()
+std::vector<int> DataSet::sourceColumns(const ResultSet &result) const
 {
-    if (m_active)
-        return;
-    ResultSet result = fetch();
-
     // Data fields take their values from the result column of the same name.
     std::vector<int> source(m_fields.size(), -1);
     for (const auto &f : m_fields) {
@@ -86,6 +82,63 @@ void DataSet::open()
             throw EngineError(QStringLiteral("Field '%1' not found").arg(f->m_name));
         source[size_t(f->m_index)] = column;
     }
+    return source;
+}
+
+ResultSet DataSet::dataRows() const
+{
+    ResultSet out;
+    std::vector<int> fields;
+    for (const auto &f : m_fields) {
+        if (!f->m_calculated) {
+            out.columns << f->m_name;
+            fields.push_back(f->m_index);
+        }
+    }
+    if (!m_active)
+        return out;
+    const std::vector<Row> &rows = m_filter ? m_all : m_rows;
+    out.rows.reserve(rows.size());
+    for (const Row &r : rows) {
+        if (m_placed && r[0] == m_placedName && (m_kindField < 0 || r[m_kindField] == m_placedKind))
+            continue;
+        Row row(int(fields.size()));
+        for (size_t i = 0; i < fields.size(); ++i)
+            row[int(i)] = r[fields[i]];
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+bool DataSet::sameRows(const ResultSet &result) const
+{
+    if (!m_active)
+        return false;
+    const std::vector<Row> &rows = m_filter ? m_all : m_rows;
+    if (rows.size() != result.rows.size())
+        return false;
+    const std::vector<int> source = sourceColumns(result);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (source[size_t(i)] >= 0 && rows[r][i] != result.rows[r][source[size_t(i)]])
+                return false;
+        }
+    }
+    return true;
+}
+
+void DataSet::open()
+{
+    if (m_active)
+        return;
+    ResultSet result;
+    if (m_supplied) {
+        result = std::move(*m_supplied);
+        m_supplied.reset();
+    } else {
+        result = fetch();
+    }
+    const std::vector<int> source = sourceColumns(result);
     // Rows whose columns are the fields, in order, are taken as they come.
     bool same = int(result.columns.size()) == fieldCount();
     for (int i = 0; same && i < fieldCount(); ++i)
@@ -104,8 +157,9 @@ void DataSet::open()
             m_rows.push_back(std::move(row));
         }
     }
-    if (!m_keptName.isEmpty())
-        placeName(m_keptName, m_keptKind);
+    m_placed = !m_keptName.isEmpty() && !placeName(m_keptName, m_keptKind).second;
+    m_placedName = m_keptName;
+    m_placedKind = m_keptKind;
     if (m_filter) {
         m_all = m_rows;
         applyFilter();

@@ -95,6 +95,17 @@ public:
 
     void open();
     void close();
+    // Rows for the next opening to take instead of reading them, columns named as a query
+    // answers them: rows read elsewhere, or those of another list.
+    void supply(ResultSet rows) { m_supplied = std::make_unique<ResultSet>(std::move(rows)); }
+    // Rows supplied and not taken by an opening are let go.
+    void dropSupplied() { m_supplied.reset(); }
+    // Every row's data fields, shown or not, as a query would answer them; a kept name the
+    // server did not list is left out.
+    ResultSet dataRows() const;
+    // Whether the rows are those of the result, data field by data field (every row, shown or
+    // not, a kept name the server did not list included).
+    bool sameRows(const ResultSet &result) const;
     void first();
     void last();
     void next();
@@ -181,7 +192,15 @@ private:
     std::pair<int, bool> placeName(const QString &name, const QString &kind);
     bool isKept(int row) const;
 
+    // Where each data field's value stands in the result's columns (-1 for a calculated field).
+    std::vector<int> sourceColumns(const ResultSet &result) const;
+
     std::vector<std::unique_ptr<Field>> m_fields;
+    std::unique_ptr<ResultSet> m_supplied;
+    // The kept name's row as the program put it in, the server not listing it (this opening).
+    bool m_placed = false;
+    QString m_placedName;
+    QString m_placedKind;
     std::vector<Row> m_rows;
     // While a filter is set: every row, of which m_rows holds those shown.
     std::vector<Row> m_all;
