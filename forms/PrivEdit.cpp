@@ -43,6 +43,8 @@ TKelvaronForm::TKelvaronForm(QWidget *parent)
     m_idleTimer->setSingleShot(true);
     m_idleTimer->setInterval(rereadDelay);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { rereadWhenIdle(); });
+    m_reader = new platform::BackgroundReader(this);
+    m_reader->finished = [this](const platform::BackgroundReader::Result &result) { applyReread(result); };
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     platform::setConnectionLostHandler([this] { DatabaseConnectionLost(); });
@@ -52,6 +54,9 @@ TKelvaronForm::~TKelvaronForm()
 {
     platform::setConnectionLostHandler(nullptr);
     qApp->removeEventFilter(this);
+    // The reader's query is cancelled and its attachment let go before anything else goes.
+    delete m_reader;
+    m_reader = nullptr;
     // The controls let go of their datasets before the datasets go (they were made first and
     // so are destroyed first), so that nothing drawn or asked for while the window is taken
     // down can reach a freed dataset.
@@ -419,6 +424,13 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
     if (!target)
         return false;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
+    // While the lists load, Esc closes the connection; nothing else in them acts.
+    if (m_loading) {
+        if (keyEvent->key() == Qt::Key_Escape)
+            dispatch([&] { cancelLoading(); });
+        return widget == MasterGrid || widget == DetailGrid || widget == MasterFind || widget == DetailFind
+               || keyEvent->key() == Qt::Key_Escape;
+    }
     // Esc in a find field shows the whole list again.
     if (keyEvent->key() == Qt::Key_Escape && (widget == MasterFind || widget == DetailFind)) {
         dispatch([&] { FindClose(static_cast<QLineEdit *>(widget)); });
@@ -439,7 +451,7 @@ void TKelvaronForm::rereadWhenIdle()
         return;
     }
     m_rereadDue = false;
-    dispatch([this] { RereadLists(); });
+    dispatch([this] { startReread(); });
 }
 
 // ---- The shell's own handlers -----------------------------------------------------------
@@ -480,6 +492,8 @@ void TKelvaronForm::DBComboChange()
     if (index < 0)
         return;
     m_rereadDue = false;
+    cancelLoading();
+    stopReads();
     DetailQuery->close();
     MasterQuery->close();
     Database->close();
@@ -500,7 +514,7 @@ void TKelvaronForm::DBComboChange()
         DBCombo->setCurrentIndex(-1);
         throw;
     }
-    ByRadioClick();
+    startLoading();
 }
 
 void TKelvaronForm::DatabaseConnectionLost()
@@ -508,6 +522,11 @@ void TKelvaronForm::DatabaseConnectionLost()
     if (!Database->lost())
         return;
     DBCombo->setCurrentIndex(-1);
+    stopReads();
+    if (m_loading) {
+        m_loading = false;
+        unsetCursor();
+    }
     DetailQuery->close();
     MasterQuery->close();
     Database->close();

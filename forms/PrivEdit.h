@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BackgroundReader.h"
 #include "platform/DataGrid.h"
 #include "platform/Query.h"
 #include "platform/Widgets.h"
@@ -172,6 +173,14 @@ public:
     // left as they are: all a step in the master needs.
     void RereadFlags();
     static constexpr int rereadDelay = 300; // ms
+    // Starts the re-read of both lists on the background reader, as the window does when the
+    // lists are idle; the result is applied when it comes (see applyReread).
+    void startReread();
+    // Whether a re-read started has not yet been applied or dropped.
+    bool rereadRunning() const;
+    // Whether the lists are being read after connecting.
+    bool loading() const { return m_loading; }
+    platform::BackgroundReader *reader() const { return m_reader; }
 
     // How a command's plan went: sent and committed; nothing to send; its one grant refused
     // (reported); or the user said No or cancelled, and nothing changed.
@@ -312,6 +321,36 @@ private:
     // from, every row of it; (0, 0) when not known.
     std::pair<quint64, quint64> m_flagsOf{0, 0};
 
+    // Re-reads off the window's thread, on an attachment of the reader's own.
+    platform::BackgroundReader *m_reader = nullptr;
+    // What a read was asked for: the changes the window had made by then, the view, and the
+    // master's name and kind its privilege rows belong to.
+    struct ReadAsked
+    {
+        quint64 changes = 0;
+        bool byUser = true;
+        bool connecting = false;
+        QString name;
+        QString kind;
+    };
+    QHash<quint64, ReadAsked> m_readsAsked;
+    quint64 m_readTicket = 0;
+    // Counts the changes the window made to its lists (commands, view switches, connecting): a
+    // result read before the latest is stale.
+    quint64 m_changes = 0;
+    // A result that came while a command, menu or dialog was open, applied once they end.
+    std::unique_ptr<platform::BackgroundReader::Result> m_heldResult;
+    bool m_loading = false;
+    platform::BackgroundReader::Request listReadRequest(ReadAsked *asked) const;
+    void applyReread(const platform::BackgroundReader::Result &result);
+    void applyLists(const platform::BackgroundReader::Result &result, const ReadAsked &asked);
+    void finishLoading(const platform::BackgroundReader::Result &result);
+    // Connecting: the lists are read on the reader while the window stays usable.
+    void startLoading();
+    void cancelLoading();
+    void stopReads();
+    // The view's captions and the lists' texts for the view chosen; the lists left closed.
+    void setUpLists();
     QTimer *m_idleTimer = nullptr;
     // A re-read fell due while a menu, dialog or command was open: it runs once they end.
     bool m_rereadDue = false;

@@ -3,13 +3,18 @@
 
 #include "privileges/Browsing.h"
 #include "forms/PrivEdit.h"
+#include "platform/AliasSession.h"
+#include "platform/Application.h"
 #include "platform/Errors.h"
 #include "rules/Catalogue.h"
 #include "rules/Names.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 using platform::DataSet;
 using platform::DisabledControls;
@@ -33,20 +38,8 @@ void bindNameField(Query *query, const char *intermediate, const char *column)
 
 } // namespace
 
-void TKelvaronForm::ByRadioClick()
+void TKelvaronForm::setUpLists()
 {
-    if (!Database->connected())
-        return;
-
-    QString userName;
-    QString relationName;
-    QString relationKind;
-    if (UserSet && UserSet->active()) {
-        userName = UserSet->field(0)->asString();
-        relationName = RelationSet->field(0)->asString();
-        relationKind = RelationSet->kindAt(RelationSet->recNo());
-    }
-
     const bool byUser = ByUserRadio->isChecked();
     UserSet = byUser ? MasterQuery : DetailQuery;
     RelationSet = byUser ? DetailQuery : MasterQuery;
@@ -54,9 +47,6 @@ void TKelvaronForm::ByRadioClick()
     DetailLabel->setText(byUser ? QStringLiteral("Relations") : QStringLiteral("Users"));
     nameListsAfterCaptions();
 
-    // A switch lets go of the names kept after a change: each list shows what the server holds.
-    MasterQuery->forgetKeptName();
-    DetailQuery->forgetKeptName();
     DetailQuery->close();
     MasterQuery->close();
     PrivQuery->close();
@@ -77,14 +67,54 @@ void TKelvaronForm::ByRadioClick()
     }
     UserSet->setKindField(-1);
     RelationSet->setKindField((RelationSet == MasterQuery ? MasterQueryKind : DetailQueryKind)->index());
-    UserSet->prepare();
-    RelationSet->prepare();
-    PrivQuery->prepare();
+    ++m_changes;
+}
+
+// The switch reuses the two lists in memory (kept fresh by the background re-read) and reads
+// only the privilege rows of the new left-hand name; a background re-read follows.
+void TKelvaronForm::ByRadioClick()
+{
+    if (!Database->connected())
+        return;
+    if (m_loading) {
+        // The lists, once read, go where the view then puts them.
+        setUpLists();
+        return;
+    }
+
+    QString userName;
+    QString relationName;
+    QString relationKind;
+    platform::ResultSet users;
+    platform::ResultSet relations;
+    const bool reuse = UserSet && UserSet->active() && RelationSet->active();
+    if (UserSet && UserSet->active()) {
+        userName = UserSet->field(0)->asString();
+        relationName = RelationSet->field(0)->asString();
+        relationKind = RelationSet->kindAt(RelationSet->recNo());
+    }
+    if (reuse) {
+        users = UserSet->dataRows();
+        relations = RelationSet->dataRows();
+    }
+    const bool byUser = ByUserRadio->isChecked();
+
+    // A switch lets go of the names kept after a change: each list shows what the server holds.
+    MasterQuery->forgetKeptName();
+    DetailQuery->forgetKeptName();
+    setUpLists();
+    if (reuse) {
+        // The columns as the lists' texts name them now.
+        users.columns[0] = UserSet->field(0)->fieldName();
+        relations.columns[0] = RelationSet->field(0)->fieldName();
+        UserSet->supply(std::move(users));
+        RelationSet->supply(std::move(relations));
+    }
 
     DetailGrid->gridModel()->setColumnField(0, DetailQueryName->fieldName());
-    // Three queries: the master is opened and positioned without re-reading anything per
-    // row, then the privilege rows of its final row, then the detail, whose flags are
-    // calculated as it is fetched.
+    // The master is opened and positioned without re-reading anything per row, then the
+    // privilege rows of its final row, then the detail, whose flags are calculated as it is
+    // fetched.
     {
         EventsSuppressed suppress(this);
         MasterQuery->open();
@@ -102,6 +132,10 @@ void TKelvaronForm::ByRadioClick()
         else
             LocateName(DetailQuery, 0, userName, false);
     }
+    UserSet->dropSupplied();
+    RelationSet->dropSupplied();
+    if (reuse)
+        startReread();
 }
 
 // The row of the name and kind, or, when the list does not hold it, the first row not less
@@ -297,6 +331,204 @@ void TKelvaronForm::RereadLists()
     DataSet::freeBookmark(detail);
 }
 
+// ---- Re-reads off the window's thread --------------------------------------------------------
+
+// Both lists and the privilege rows of the master's name, as the reader is to read them.
+platform::BackgroundReader::Request TKelvaronForm::listReadRequest(ReadAsked *asked) const
+{
+    platform::AliasSession &session = platform::AliasSession::defaultSession();
+    platform::BackgroundReader::Request request;
+    request.connectionString = QString::fromUtf8(session.connectionString(Database->aliasName));
+    request.connectTimeout = session.connectTimeout(Database->aliasName);
+    for (const QString &entry : Database->params) {
+        if (entry.startsWith(QLatin1String("USER NAME=")))
+            request.user = entry.mid(10);
+        else if (entry.startsWith(QLatin1String("PASSWORD=")))
+            request.password = entry.mid(9);
+    }
+    request.statements.push_back({catalogue::userListSql().join(QLatin1Char('\n')), {}});
+    request.statements.push_back({catalogue::relationListSql().join(QLatin1Char('\n')), {}});
+    asked->changes = m_changes;
+    asked->byUser = MasterQuery == UserSet;
+    if (MasterQuery->active() && MasterQuery->recNo() >= 0) {
+        asked->name = MasterQuery->field(0)->asString();
+        asked->kind = MasterQuery->kindAt(MasterQuery->recNo());
+        QStringList names;
+        const QString text = platform::parseParameters(PrivQuery->sql().join(QLatin1Char('\n')), &names);
+        const QString type = QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(asked->kind))));
+        QStringList values;
+        for (const QString &name : std::as_const(names))
+            values << (name == QLatin1String("Kind") ? type : asked->name);
+        request.statements.push_back({text, values});
+    }
+    return request;
+}
+
+void TKelvaronForm::startReread()
+{
+    if (!connectedToLists() || !MasterQuery->active() || m_loading)
+        return;
+    ReadAsked asked;
+    platform::BackgroundReader::Request request = listReadRequest(&asked);
+    request.ticket = ++m_readTicket;
+    m_readsAsked.insert(request.ticket, asked);
+    m_reader->read(std::move(request));
+}
+
+bool TKelvaronForm::rereadRunning() const
+{
+    return m_reader->busy() || m_heldResult;
+}
+
+void TKelvaronForm::stopReads()
+{
+    m_reader->stop();
+    m_readsAsked.clear();
+    m_heldResult.reset();
+}
+
+// A result is applied only over the lists it was read for: one read before a command or a view
+// switch is dropped and the lists are read again. While a command, menu or dialog is open it
+// waits, and is checked again once they have ended.
+void TKelvaronForm::applyReread(const platform::BackgroundReader::Result &result)
+{
+    if (!m_readsAsked.contains(result.ticket))
+        return;
+    if (platform::handlerRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        m_heldResult = std::make_unique<platform::BackgroundReader::Result>(result);
+        QTimer::singleShot(20, this, [this] {
+            if (!m_heldResult)
+                return;
+            const platform::BackgroundReader::Result held = std::move(*m_heldResult);
+            m_heldResult.reset();
+            applyReread(held);
+        });
+        return;
+    }
+    const ReadAsked asked = m_readsAsked.take(result.ticket);
+    if (asked.connecting) {
+        finishLoading(result);
+        return;
+    }
+    // A read that failed is tried again, silently, at the next idle re-read.
+    if (!result.error.isEmpty() || !connectedToLists() || !MasterQuery->active())
+        return;
+    if (asked.changes != m_changes) {
+        startReread();
+        return;
+    }
+    platform::dispatch([&] { applyLists(result, asked); });
+}
+
+// The lists as read, each keeping its current name and its place on the screen, rows coming
+// and going around it; the privilege rows only when they belong to the master's current name.
+// A list that did not change is left alone.
+void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result, const ReadAsked &asked)
+{
+    const platform::ResultSet &users = result.sets.at(0);
+    const platform::ResultSet &relations = result.sets.at(1);
+    const bool masterSame = MasterQuery->sameRows(UserSet == MasterQuery ? users : relations);
+    const bool detailSame = DetailQuery->sameRows(UserSet == DetailQuery ? users : relations);
+    const bool privilegesHere = result.sets.size() > 2 && MasterQuery->recNo() >= 0
+                                && MasterQuery->field(0)->asString() == asked.name
+                                && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind;
+    if (privilegesHere && (!masterSame || !detailSame || !PrivQuery->sameRows(result.sets[2])))
+        PrivQuery->supply(result.sets[2]);
+    if (masterSame && detailSame) {
+        if (privilegesHere && !PrivQuery->sameRows(result.sets[2]))
+            RereadFlags();
+        PrivQuery->dropSupplied();
+        return;
+    }
+    const int masterOffset = MasterGrid->currentRowOffset();
+    const int detailOffset = DetailGrid->currentRowOffset();
+    {
+        DisabledControls disabledMaster(MasterQuery);
+        DisabledControls disabledDetail(DetailQuery);
+        if (!masterSame) {
+            MasterQuery->keepCurrentName();
+            platform::Bookmark master = MasterQuery->getBookmark();
+            EventsSuppressed suppress(this);
+            MasterQuery->supply(UserSet == MasterQuery ? users : relations);
+            MasterQuery->close();
+            MasterQuery->open();
+            MasterQuery->gotoBookmark(master);
+            DataSet::freeBookmark(master);
+        }
+        if (!detailSame) {
+            DetailQuery->keepCurrentName();
+            platform::Bookmark detail = DetailQuery->getBookmark();
+            DetailQuery->supply(UserSet == DetailQuery ? users : relations);
+            openDetail();
+            DetailQuery->gotoBookmark(detail);
+            DataSet::freeBookmark(detail);
+        } else {
+            RereadFlags();
+            if (MasterQuery == RelationSet)
+                CheckProcedure();
+        }
+    }
+    PrivQuery->dropSupplied();
+    DetailQuery->dropSupplied();
+    if (!masterSame)
+        MasterGrid->placeCurrentRowAt(masterOffset);
+    if (!detailSame)
+        DetailGrid->placeCurrentRowAt(detailOffset);
+}
+
+// ---- Connecting ---------------------------------------------------------------------------------
+
+void TKelvaronForm::startLoading()
+{
+    setUpLists();
+    m_loading = true;
+    setCursor(Qt::BusyCursor);
+    ReadAsked asked;
+    platform::BackgroundReader::Request request = listReadRequest(&asked);
+    asked.connecting = true;
+    request.ticket = ++m_readTicket;
+    m_readsAsked.insert(request.ticket, asked);
+    m_reader->read(std::move(request));
+}
+
+// Esc or another alias while the lists load: as after Cancel at login.
+void TKelvaronForm::cancelLoading()
+{
+    if (!m_loading)
+        return;
+    stopReads();
+    m_loading = false;
+    unsetCursor();
+    DetailQuery->close();
+    MasterQuery->close();
+    Database->close();
+    DBCombo->setCurrentIndex(-1);
+}
+
+// The lists as read for connecting, placed where the view puts them; when the reader could
+// not read them, the window reads them itself.
+void TKelvaronForm::finishLoading(const platform::BackgroundReader::Result &result)
+{
+    m_loading = false;
+    unsetCursor();
+    if (!Database->connected())
+        return;
+    platform::dispatch([&] {
+        if (result.error.isEmpty()) {
+            UserSet->supply(result.sets.at(0));
+            RelationSet->supply(result.sets.at(1));
+        }
+        DetailGrid->gridModel()->setColumnField(0, DetailQueryName->fieldName());
+        {
+            EventsSuppressed suppress(this);
+            MasterQuery->open();
+        }
+        openDetail();
+        UserSet->dropSupplied();
+        RelationSet->dropSupplied();
+    });
+}
+
 // The rows of PrivQuery as the flags show them, gathered once per opening of it.
 const shown::Rows &TKelvaronForm::shownRows() const
 {
@@ -372,7 +604,7 @@ void TKelvaronForm::LocateName(DataSet *DataSet, int FieldIndex, const QString &
 
 void TKelvaronForm::DBGridKeyDown(platform::DataGrid *Sender, int &Key, Qt::KeyboardModifiers Shift)
 {
-    if (!Database->connected())
+    if (!Database->connected() || m_loading)
         return;
     const bool letter = Key >= Qt::Key_A && Key <= Qt::Key_Z;
     if (!letter || (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))

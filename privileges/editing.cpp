@@ -286,6 +286,8 @@ void TKelvaronForm::runAndRefresh(const CommandRun &run, const std::function<pla
 // removed.
 void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedUser)
 {
+    // A list read before this change no longer stands.
+    ++m_changes;
     if (!connectedToLists())
         return;
     EventsSuppressed suppress(this);
@@ -333,7 +335,7 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
 
 bool TKelvaronForm::connectedToLists() const
 {
-    return Database->connected() && UserSet && RelationSet;
+    return Database->connected() && UserSet && RelationSet && !m_loading;
 }
 
 // UPDATE and the other table privileges apply to tables and views, the fifth flag (EXECUTE or

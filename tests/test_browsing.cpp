@@ -353,8 +353,10 @@ void TestBrowsing::stepsReadOnlyWhatTheyNeed_data()
     QTest::newRow("master type-to-jump") << "master S" << QList<int>{0, 0, 1};
     QTest::newRow("detail down") << "detail down" << QList<int>{0, 0, 0};
     QTest::newRow("detail type-to-jump") << "detail O" << QList<int>{0, 0, 0};
+    // The switch opens both lists on the rows in memory; only the privilege rows are read.
     QTest::newRow("view switch") << "switch" << QList<int>{1, 1, 1};
-    QTest::newRow("both lists read again") << "reread" << QList<int>{1, 1, 1};
+    // Read on the background reader: lists that did not change are left as they are.
+    QTest::newRow("both lists read again") << "reread" << QList<int>{0, 0, 0};
 }
 
 void TestBrowsing::stepsReadOnlyWhatTheyNeed()
@@ -376,7 +378,7 @@ void TestBrowsing::stepsReadOnlyWhatTheyNeed()
     else if (step == QLatin1String("switch"))
         KelvaronForm->ByTableRadio->click();
     else if (step == QLatin1String("reread"))
-        KelvaronForm->RereadLists();
+        testing::reread();
     else
         QTest::keyClick(grid, Qt::Key(step.back().unicode()));
     QList<int> opened;
@@ -420,7 +422,7 @@ void TestBrowsing::rereadKeepsRowsAndShowsTheServer()
                            QStringLiteral("REVOKE INSERT ON CUSTOMER FROM FRED")};
     for (const QString &statement : change)
         check.execute(statement);
-    KelvaronForm->RereadLists();
+    testing::reread();
     for (const QString &statement : undo)
         check.execute(statement);
 
@@ -551,7 +553,7 @@ void TestBrowsing::procedureKnowledgeFollowsTheCatalogue()
     for (const QString &text : later)
         check.execute(text);
     // The lists are read again once the window is idle.
-    KelvaronForm->RereadLists();
+    testing::reread();
     moveTo(KelvaronForm->MasterQuery, QStringLiteral("ALICE"));
     moveTo(KelvaronForm->DetailQuery, relation);
     QCOMPARE(KelvaronForm->isProcedure(), key == Qt::Key_X);

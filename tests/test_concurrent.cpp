@@ -133,7 +133,7 @@ void TestConcurrent::idleRereadKeepsCurrentNames()
     w->connectAs();
     w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
     testing::Check(w->db).execute(QStringLiteral("REVOKE SELECT ON PLAIN FROM BOB"));
-    KelvaronForm->RereadLists();
+    testing::reread();
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("BOB"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("PLAIN"));
     QCOMPARE(flags(), QStringLiteral("-----"));
@@ -143,7 +143,7 @@ void TestConcurrent::idleRereadKeepsCurrentNames()
 
     // Once the user moves off it, the next re-read lets it go.
     KelvaronForm->MasterQuery->prior();
-    KelvaronForm->RereadLists();
+    testing::reread();
     QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("BOB")));
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
 
@@ -151,7 +151,7 @@ void TestConcurrent::idleRereadKeepsCurrentNames()
     w->view(false);
     w->place(QStringLiteral("PLAIN"), QStringLiteral("CAROL"));
     testing::Check(w->db).execute(QStringLiteral("REVOKE SELECT ON PLAIN FROM CAROL"));
-    KelvaronForm->RereadLists();
+    testing::reread();
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CAROL"));
     QCOMPARE(flags(), QStringLiteral("-----"));
 }
@@ -260,7 +260,7 @@ void TestConcurrent::listsAfterACommandHoldWhatTheServerHolds()
     // What a re-read of the whole lists would show.
     KelvaronForm->MasterQuery->forgetKeptName();
     KelvaronForm->DetailQuery->forgetKeptName();
-    KelvaronForm->RereadLists();
+    testing::reread();
     QCOMPARE(testing::Window::listed(KelvaronForm->userSet()), users);
     QVERIFY2(testing::Window::listed(KelvaronForm->relationSet()) == relations,
              qPrintable(testing::Window::listed(KelvaronForm->relationSet()).join(' ')));

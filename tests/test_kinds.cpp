@@ -412,7 +412,7 @@ void TestKinds::aRowIsFoundByKindAndName()
     QCOMPARE(currentObject(), QStringLiteral("T1|S"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("FRED"));
     QCOMPARE(flags(), QStringLiteral("----G"));
-    KelvaronForm->RereadLists();
+    testing::reread();
     QCOMPARE(currentObject(), QStringLiteral("T1|S"));
     w->view(true);
     QCOMPARE(currentObject(), QStringLiteral("T1|S"));
@@ -423,12 +423,12 @@ void TestKinds::aRowIsFoundByKindAndName()
     w->key(Qt::Key_X);
     QCOMPARE(w->statements(), QStringList{"REVOKE USAGE ON SEQUENCE T1 FROM FRED"});
     QCOMPARE(currentObject(), QStringLiteral("T1|S"));
-    KelvaronForm->RereadLists();
+    testing::reread();
     QCOMPARE(currentObject(), QStringLiteral("T1|S"));
     QCOMPARE(flags(), QStringLiteral("-----"));
     // Moving off lets it go.
     QTest::keyClick(KelvaronForm->DetailGrid, Qt::Key_Up);
-    KelvaronForm->RereadLists();
+    testing::reread();
     QVERIFY(!kinded(KelvaronForm->relationSet()).contains(QStringLiteral("T1|S")));
     QVERIFY(kinded(KelvaronForm->relationSet()).contains(QStringLiteral("T1|K")));
 }

@@ -114,6 +114,9 @@ void TestScript::roundTripOfTheWholeDatabase()
 
     // Every grant taken away, then the script run as the header says.
     KelvaronForm->Database->close();
+    // The background reader's attachment goes too: isql-fb opens the file in a process of its own.
+    KelvaronForm->reader()->stop();
+    QTRY_VERIFY(!KelvaronForm->reader()->attached());
     {
         platform::Connection connection;
         connection.attach(w->db, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));

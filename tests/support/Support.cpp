@@ -1,5 +1,7 @@
 #include "support/Support.h"
 
+#include <QElapsedTimer>
+
 #include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
@@ -44,6 +46,17 @@ void clickCell(platform::DataGrid *grid, int row, int column)
 QString current(platform::DataSet *dataSet)
 {
     return dataSet->field(0)->asString();
+}
+
+void reread()
+{
+    KelvaronForm->startReread();
+    QElapsedTimer clock;
+    clock.start();
+    while (KelvaronForm->rereadRunning() && clock.elapsed() < 30000)
+        QTest::qWait(1);
+    if (KelvaronForm->rereadRunning())
+        qWarning("the background re-read did not end");
 }
 
 QString flags()
@@ -176,7 +189,7 @@ void Forms::show()
     KelvaronForm->show();
 }
 
-void Forms::choose(const QString &alias, const QString &user, const QString &password, bool cancel)
+void Forms::choose(const QString &alias, const QString &user, const QString &password, bool cancel, bool waitForLists)
 {
     const int index = KelvaronForm->DBCombo->findText(alias);
     if (index < 0)
@@ -195,6 +208,12 @@ void Forms::choose(const QString &alias, const QString &user, const QString &pas
     KelvaronForm->DBCombo->setCurrentIndex(index);
     emit KelvaronForm->DBCombo->activated(index);
     ui.onModal = previous;
+    if (!waitForLists)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (KelvaronForm->loading() && clock.elapsed() < 30000)
+        QTest::qWait(1);
 }
 
 // ---- Window ---------------------------------------------------------------------------------

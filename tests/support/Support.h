@@ -30,6 +30,9 @@ QPoint cellCentre(platform::DataGrid *grid, int row, int column);
 void clickCell(platform::DataGrid *grid, int row, int column = 0);
 // The main window's current detail flags as one string, "-" for an empty flag ("S--D-").
 QString flags();
+// Both lists read again as the window does when idle: on the background reader, the result
+// applied when it comes. Waits for it.
+void reread();
 
 struct Box
 {
@@ -92,8 +95,9 @@ public:
     // Shows the main window (its show handler fills the alias list and shows About).
     void show();
     // Chooses an alias as the user does and answers the login dialog; cancel = true cancels.
+    // Waits until the lists have loaded, unless told not to.
     void choose(const QString &alias, const QString &user = QStringLiteral("SYSDBA"),
-                const QString &password = QStringLiteral("masterkey"), bool cancel = false);
+                const QString &password = QStringLiteral("masterkey"), bool cancel = false, bool waitForLists = true);
 
     ScriptedUi ui;
     QStringList statements; // every statement ChangeQuery executed
