@@ -436,6 +436,10 @@ bool TKelvaronForm::eventFilter(QObject *watched, QEvent *event)
         dispatch([&] { FindClose(static_cast<QLineEdit *>(widget)); });
         return true;
     }
+    // A find field keeps its editing keys (Ctrl+X cuts, Ctrl+U clears): of the window's keys
+    // only Find and Save as SQL reach it from there.
+    if ((widget == MasterFind || widget == DetailFind) && keyEvent->key() != Qt::Key_F && keyEvent->key() != Qt::Key_E)
+        return false;
     int key = keyEvent->key();
     dispatch([&] { FormKeyDown(key, keyEvent->modifiers()); });
     return key == 0;

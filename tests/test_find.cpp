@@ -97,6 +97,15 @@ void TestFind::noMatchLeavesNothingToActOn()
         w->key(key);
     QVERIFY(w->statements().isEmpty());
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    // In the field, Ctrl+X and Ctrl+U edit the text and change no privilege.
+    find(QStringLiteral("AL"));
+    KelvaronForm->MasterFind->selectAll();
+    QTest::keyClick(KelvaronForm->MasterFind, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(KelvaronForm->MasterFind->text(), QString());
+    for (int key : {int(Qt::Key_S), int(Qt::Key_U), int(Qt::Key_G), int(Qt::Key_R)})
+        QTest::keyClick(KelvaronForm->MasterFind, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(w->statements().isEmpty());
+    find(QStringLiteral("NOBODY"));
     // Saving still offers the whole database, but no current name to save.
     w->ui().saveAs.clear();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_E, Qt::ControlModifier);
