@@ -577,6 +577,7 @@ void TKelvaronForm::SaveItemClick()
         file += QStringLiteral(".sql");
     plans::ScriptHeader header;
     header.alias = Database->aliasName;
+    header.file = file;
     header.database = QString::fromUtf8(platform::AliasSession::defaultSession().connectionString(Database->aliasName));
     header.savedAt = QDateTime::currentDateTimeUtc();
     plans::Rows rows;

@@ -9,6 +9,25 @@ namespace plans {
 
 using namespace detail;
 
+namespace {
+
+// A word the shell takes as it stands: quoted when it holds anything but plain characters.
+QString shellWord(const QString &word)
+{
+    static const QString plain
+        = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:@+=,");
+    bool quoted = word.isEmpty();
+    for (QChar c : word)
+        quoted = quoted || !plain.contains(c);
+    if (!quoted)
+        return word;
+    QString out = word;
+    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+} // namespace
+
 QString privilegeScript(const Rows &rows, const ScriptHeader &header, const Login &login)
 {
     Rows sortedRows = rows;
@@ -16,7 +35,11 @@ QString privilegeScript(const Rows &rows, const ScriptHeader &header, const Logi
     QStringList lines;
     lines << QStringLiteral("-- Privileges of %1, %2, saved by %3 at %4.")
                  .arg(header.alias, header.scope, login.name, header.savedAt.toUTC().toString(Qt::ISODate));
-    lines << QStringLiteral("-- Run it with: isql-fb -user SYSDBA -ch UTF8 -i <this file> %1").arg(header.database);
+    // As the login that saved it: its own rows carry no GRANTED BY and come back granted by it.
+    lines << QStringLiteral("-- Run it with: isql-fb -user %1 -ch UTF8 -i %2 %3")
+                 .arg(shellWord(login.name),
+                      header.file.isEmpty() ? QStringLiteral("<this file>") : shellWord(header.file),
+                      shellWord(header.database));
     lines << QStringLiteral("-- Only SYSDBA and the owner of the database may run the lines with GRANTED BY.");
     lines << QString();
     for (const Row &r : sortedRows) {

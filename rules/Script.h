@@ -14,6 +14,7 @@ struct ScriptHeader
     QString alias;
     QString database; // the connection string the alias stands for
     QString scope; // "the whole database", "user ALICE", "table PARTS"
+    QString file; // where the script is saved
     QDateTime savedAt;
 };
 

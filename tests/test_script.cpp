@@ -127,11 +127,17 @@ void TestScript::roundTripOfTheWholeDatabase()
                 connection.execute(plans::revokeSql(r, sysdba));
         }
     }
-    QVERIFY(everyRow().size() < before.size() / 4);
+    QVERIFY(everyRow().isEmpty());
+    // The command of the header, run by the shell as it stands.
+    const QString prefix = QStringLiteral("-- Run it with: ");
+    QString command;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            command = line.mid(prefix.size());
+    }
+    QVERIFY2(command.startsWith(QStringLiteral("isql-fb -user SYSDBA -ch UTF8 -i ")), qPrintable(command));
     QProcess isql;
-    isql.start(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
-                QStringLiteral("UTF8"), QStringLiteral("-i"), w->sandbox.path(QStringLiteral("grants.sql")), w->db});
+    isql.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
     QVERIFY(isql.waitForFinished(60000));
     const QString errors = QString::fromUtf8(isql.readAllStandardError());
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
