@@ -2,12 +2,14 @@
 
 #include "platform/Errors.h"
 
-#include <QMetaObject>
+#include <QTimer>
 
 namespace platform {
 
-BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent)
+BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent), m_poll(new QTimer(this))
 {
+    m_poll->setInterval(2);
+    connect(m_poll, &QTimer::timeout, this, [this] { handOver(); });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -34,13 +36,37 @@ void BackgroundReader::read(Request request)
         m_waitingEpoch = epoch;
     }
     m_wake.notify_all();
+    m_poll->start();
+}
+
+// On the owner's thread: the results that came, each to `finished` unless a stop came after it
+// was asked for.
+void BackgroundReader::handOver()
+{
+    std::vector<std::pair<quint64, Result>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        done.swap(m_done);
+    }
+    for (auto &[epoch, result] : done) {
+        if (epoch != m_epoch.load())
+            continue;
+        if (m_outstanding > 0)
+            --m_outstanding;
+        if (finished)
+            finished(result);
+    }
+    if (m_outstanding == 0)
+        m_poll->stop();
 }
 
 void BackgroundReader::stop()
 {
     ++m_epoch;
     m_outstanding = 0;
+    m_poll->stop();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_done.clear();
     m_waiting.reset();
     m_detach = true;
     if (m_connection)
@@ -76,19 +102,7 @@ void BackgroundReader::run()
         if (m_detach || m_quit || epoch != m_epoch.load())
             continue;
         result.ticket = request->ticket;
-        // Handed over on the owner's thread; dropped there when a stop came meanwhile, and by
-        // Qt when the reader is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, epoch, result = std::move(result)] {
-                if (epoch != m_epoch.load())
-                    return;
-                if (m_outstanding > 0)
-                    --m_outstanding;
-                if (finished)
-                    finished(result);
-            },
-            Qt::QueuedConnection);
+        m_done.emplace_back(epoch, std::move(result));
     }
 }
 

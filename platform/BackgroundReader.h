@@ -14,12 +14,14 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
-
 // Reads on a thread of its own, over an attachment of its own, while the thread that owns it
 // goes on. One read at a time; a read asked for while one runs waits for it and replaces any
 // other still waiting. The attachment is made at the first read and kept for the next ones;
 // a read whose attachment fails answers the error, and the next read tries again.
+class QTimer;
+
+namespace platform {
+
 class BackgroundReader : public QObject
 {
     Q_OBJECT
@@ -68,6 +70,12 @@ private:
     void run();
     Result perform(const Request &request);
     void detach();
+
+    // Results handed over: the reader's thread puts them here, the owner's thread takes them
+    // on its timer, so that nothing crosses between the threads but under m_mutex.
+    std::vector<std::pair<quint64, Result>> m_done;
+    QTimer *m_poll = nullptr;
+    void handOver();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
