@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the tests that start the background reader under ThreadSanitizer in build-tsan/ and
+# runs them there through CTest. Any report whose stack reaches the program's own code fails
+# its test; the suppressions name only frames of Firebird's client library and the engine it
+# loads, which are not built with the sanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-tsan"
+tests=(test_background test_browsing test_concurrent test_find)
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DKELVARON_WERROR="${KELVARON_WERROR:-OFF}" > /dev/null
+cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
+
+# The engine holds more locks at once than the deadlock detector can follow.
+export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:suppressions=$root/scripts/sanitizers/tsan.supp"
+cd "$build"
+regex="^($(IFS='|'; echo "${tests[*]}"))\$"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R "$regex" "$@"
