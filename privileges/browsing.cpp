@@ -214,7 +214,11 @@ void TKelvaronForm::RereadFlags()
     // the detail was opened since without calculating them.
     const bool calculated
         = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
-    const shown::Rows before = shownRows();
+    // The rows shown so far are read again below: taken, not copied.
+    shownRows();
+    const shown::Rows before = std::move(m_shownRows);
+    m_shownRows = {};
+    m_shownRowsOf = 0;
     readRoleNames();
     PrivQuery->close();
     setPrivilegeParams(PrivQuery, MasterQuery);
