@@ -3,6 +3,8 @@
 // Not part of the test suite. Run by hand:
 //   build/tests/bench_reread [relations ...]      the table for each size (650 2450 6050)
 //   build/tests/bench_reread --generate N ...     only build the cached catalogues
+//   build/tests/bench_reread --latency [N ...]    a scripted run of browsing, each input's
+//                                                 latency as felt (650 6050 18000)
 // The catalogues are cached by size in $XDG_CACHE_HOME/kelvaron-bench (see BenchCatalogue.h).
 
 #include "BenchCatalogue.h"
@@ -14,11 +16,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -399,6 +404,200 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         std::printf("\nUNEXPECTED BOXES: %s\n", qPrintable(window.forms.ui.texts().join(QStringLiteral(" / "))));
 }
 
+// ---- Latency as felt ------------------------------------------------------------------------
+
+// The longest stretch the window's thread went without turning to its event loop, seen by a
+// timer that asks to run every millisecond.
+class BusyWatch
+{
+public:
+    BusyWatch()
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_counting)
+                m_longest = std::max(m_longest, (now - m_last) / 1e6);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    // Stretches that end while not counting (connecting) are left out.
+    void count(bool on)
+    {
+        QCoreApplication::processEvents();
+        m_last = m_clock.nsecsElapsed();
+        m_counting = on;
+    }
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    bool m_counting = false;
+    double m_longest = 0;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// A scripted run of browsing with pauses in which the idle re-reads run in the background: for
+// every input, the time from the event to the window idle again with its effect painted.
+void latencyScale(int relations, QStringList &summary)
+{
+    // The commands change rows: on a copy, the cached catalogue left as it is.
+    QTemporaryDir scratch;
+    const QString db = scratch.filePath(QStringLiteral("latency.fdb"));
+    if (!QFile::copy(bench::openCatalogue(relations), db))
+        qFatal("cannot copy the catalogue");
+    Window window(db);
+    TKelvaronForm *form = window.form();
+    BusyWatch busy;
+    QElapsedTimer connectClock;
+    connectClock.start();
+    window.connect();
+    const double connectMs = connectClock.nsecsElapsed() / 1e6;
+    busy.count(true);
+
+    std::map<QString, std::vector<double>> latencies;
+    QStringList slow;
+    std::vector<double> notOntoSysdba; // the inputs that left the left list elsewhere
+    auto idle = [] { QCoreApplication::processEvents(); };
+    auto input = [&](const QString &kind, const std::function<void()> &send) {
+        QElapsedTimer clock;
+        clock.start();
+        send();
+        idle();
+        latencies[kind].push_back(clock.nsecsElapsed() / 1e6);
+        if (testing::current(form->MasterQuery) != QLatin1String("SYSDBA"))
+            notOntoSysdba.push_back(latencies[kind].back());
+        // Those over the longest target, with the name they landed on.
+        if (latencies[kind].back() > 50)
+            slow << QStringLiteral("%1 onto %2: %3 ms")
+                        .arg(kind, testing::current(form->MasterQuery))
+                        .arg(latencies[kind].back(), 0, 'f', 1);
+    };
+    std::srand(unsigned(relations));
+    int pauses = 0;
+    for (int i = 0; i < 240; ++i) {
+        const int choice = std::rand() % 12;
+        platform::DataGrid *master = form->MasterGrid;
+        platform::DataGrid *detail = form->DetailGrid;
+        switch (choice) {
+        case 0:
+        case 1:
+            master->setFocus();
+            input(QStringLiteral("step in the left list"), [&] { QTest::keyClick(master, Qt::Key_Down); });
+            break;
+        case 2:
+            detail->setFocus();
+            input(QStringLiteral("step in the right list"), [&] { QTest::keyClick(detail, Qt::Key_Down); });
+            break;
+        case 3: {
+            master->setFocus();
+            const bool byUser = form->ByUserRadio->isChecked();
+            const char letters[] = "PSUTV";
+            const char letter = byUser ? letters[std::rand() % 3] : letters[3 + std::rand() % 2];
+            input(QStringLiteral("type-to-jump"), [&] { QTest::keyClick(master, letter); });
+            break;
+        }
+        case 4:
+        case 5:
+        case 6: {
+            const int ms = 250 + std::rand() % 351;
+            QTest::qWait(ms);
+            ++pauses;
+            break;
+        }
+        case 7:
+        case 8:
+            // On a pair holding nothing, each command undone by the next (the moves untimed).
+            if (!form->ByUserRadio->isChecked())
+                break;
+            // One move each, as a click makes it.
+            form->MasterQuery->moveTo(form->MasterQuery->rowOf(QStringLiteral("U00001")));
+            form->DetailQuery->moveTo(form->DetailQuery->rowOf(QStringLiteral("T00100"), QStringLiteral("T")));
+            idle();
+            detail->setFocus();
+            if (choice == 8) {
+                input(QStringLiteral("Ctrl+G, Ctrl+R"),
+                      [&] { QTest::keyClick(detail, Qt::Key_G, Qt::ControlModifier); });
+                input(QStringLiteral("Ctrl+G, Ctrl+R"),
+                      [&] { QTest::keyClick(detail, Qt::Key_R, Qt::ControlModifier); });
+                break;
+            }
+            input(QStringLiteral("toggle (Ctrl+S)"), [&] { QTest::keyClick(detail, Qt::Key_S, Qt::ControlModifier); });
+            input(QStringLiteral("toggle (Ctrl+S)"), [&] { QTest::keyClick(detail, Qt::Key_S, Qt::ControlModifier); });
+            break;
+        case 9: {
+            QRadioButton *to = form->ByUserRadio->isChecked() ? form->ByTableRadio : form->ByUserRadio;
+            input(QStringLiteral("view switch"), [&] { to->click(); });
+            break;
+        }
+        default: {
+            master->setFocus();
+            input(QStringLiteral("find keystroke"), [&] { QTest::keyClick(master, Qt::Key_F, Qt::ControlModifier); });
+            const QString typed = form->ByUserRadio->isChecked() ? QStringLiteral("u001") : QStringLiteral("t001");
+            for (QChar c : typed)
+                input(QStringLiteral("find keystroke"), [&] { QTest::keyClick(form->MasterFind, c.toLatin1()); });
+            input(QStringLiteral("find keystroke"), [&] { QTest::keyClick(form->MasterFind, Qt::Key_Escape); });
+            break;
+        }
+        }
+    }
+    // The last re-read comes in.
+    QTest::qWait(KelvaronForm->rereadDelay + 50);
+    while (form->rereadRunning())
+        QTest::qWait(5);
+    idle();
+
+    std::vector<double> all;
+    std::printf("\n### Latency as felt, %d relations (connect %.0f ms, %d pauses)\n\n", relations, connectMs, pauses);
+    std::printf("| input | count | median ms | 99th percentile ms | longest ms |\n|---|--:|--:|--:|--:|\n");
+    for (const auto &[kind, values] : latencies) {
+        all.insert(all.end(), values.begin(), values.end());
+        std::printf("| %s | %zu | %.2f | %.2f | %.2f |\n", qPrintable(kind), values.size(), percentile(values, 0.5),
+                    percentile(values, 0.99), percentile(values, 1.0));
+    }
+    const double p99 = percentile(all, 0.99);
+    const double longest = percentile(all, 1.0);
+    std::printf("| every input | %zu | %.2f | %.2f | %.2f |\n", all.size(), percentile(all, 0.5), p99, longest);
+    std::printf("| every input not landing on SYSDBA | %zu | %.2f | %.2f | %.2f |\n", notOntoSysdba.size(),
+                percentile(notOntoSysdba, 0.5), percentile(notOntoSysdba, 0.99), percentile(notOntoSysdba, 1.0));
+    std::printf("\nLongest stretch the window's thread was busy, outside connect: %.2f ms (target 50)\n",
+                busy.longest());
+    if (!slow.isEmpty()) {
+        // What reading the rows of a name that holds a right on every object costs by itself.
+        bench::RawSql raw(db);
+        const QString sql = text(catalogue::privilegesOfUserSql());
+        const double sysdba = raw.select(sql, bench::parametersOf(sql, QStringLiteral("SYSDBA")), 3);
+        std::printf("Inputs over 50 ms: %s. The raw cost of SYSDBA's privilege rows: %.2f ms (%ld rows)\n",
+                    qPrintable(slow.join(QStringLiteral("; "))), sysdba, raw.fetched());
+    }
+    std::printf("Targets: 99th percentile %.2f ms (16) %s; longest %.2f ms (50) %s; busy %s\n", p99,
+                p99 <= 16 ? "met" : "NOT MET", longest, longest <= 50 ? "met" : "NOT MET",
+                busy.longest() <= 50 ? "met" : "NOT MET");
+    summary << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 / %7 | %8 |")
+                   .arg(relations)
+                   .arg(connectMs, 0, 'f', 0)
+                   .arg(percentile(all, 0.5), 0, 'f', 2)
+                   .arg(p99, 0, 'f', 2)
+                   .arg(longest, 0, 'f', 2)
+                   .arg(percentile(notOntoSysdba, 0.99), 0, 'f', 2)
+                   .arg(percentile(notOntoSysdba, 1.0), 0, 'f', 2)
+                   .arg(busy.longest(), 0, 'f', 2);
+    if (!window.forms.ui.boxes.isEmpty())
+        std::printf("\nUNEXPECTED BOXES: %s\n", qPrintable(window.forms.ui.texts().join(QStringLiteral(" / "))));
+}
+
 // ---- Memory, each measured in a process of its own ------------------------------------------
 
 QStringList smallCatalogue(testing::Sandbox &sandbox)
@@ -468,6 +667,20 @@ int main(int argc, char *argv[])
     if (args.value(0) == QLatin1String("--generate")) {
         for (const QString &n : args.mid(1))
             bench::openCatalogue(n.toInt());
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--latency")) {
+        QStringList summary;
+        QList<int> scales;
+        for (const QString &n : args.mid(1))
+            scales << n.toInt();
+        if (scales.isEmpty())
+            scales = {650, 6050, 18000};
+        for (int relations : scales)
+            latencyScale(relations, summary);
+        std::printf("\n| relations | connect ms | median ms | 99th percentile ms | longest ms | not onto SYSDBA: "
+                    "99th percentile / longest ms | longest busy ms |\n|--:|--:|--:|--:|--:|--:|--:|\n%s\n",
+                    qPrintable(summary.join(QLatin1Char('\n'))));
         return 0;
     }
     if (args.value(0) == QLatin1String("--memory-program"))
