@@ -625,7 +625,8 @@ int memoryOfProgram(int relations)
     KelvaronForm->MasterGrid->setFocus();
     for (int i = 0; i < 20; ++i)
         QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
-    KelvaronForm->RereadLists();
+    // Both lists read again as when idle: on the background reader, its attachment counted.
+    testing::reread();
     KelvaronForm->repaint();
     std::printf("%ld %ld\n", base, bench::peakResidentKb());
     return 0;
