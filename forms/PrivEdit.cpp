@@ -498,6 +498,8 @@ void TKelvaronForm::DBComboChange()
     m_rereadDue = false;
     cancelLoading();
     stopReads();
+    FindClose(MasterFind);
+    FindClose(DetailFind);
     DetailQuery->close();
     MasterQuery->close();
     Database->close();

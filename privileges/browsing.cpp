@@ -82,6 +82,10 @@ void TKelvaronForm::ByRadioClick()
         return;
     }
 
+    // A find belongs to the list it was typed for: the switch shows both lists whole.
+    FindClose(MasterFind);
+    FindClose(DetailFind);
+
     QString userName;
     QString relationName;
     QString relationKind;

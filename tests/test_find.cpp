@@ -86,6 +86,15 @@ void TestFind::currentNameKeptAndEscShowsAll()
     QVERIFY(!KelvaronForm->MasterFind->isVisible());
     QCOMPARE(testing::Window::listed(KelvaronForm->MasterQuery), all);
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALFRED"));
+
+    // A switch with a find open shows both lists whole, on the same user.
+    find(QStringLiteral("LI"));
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    w->view(false);
+    QVERIFY(!KelvaronForm->MasterFind->isVisible());
+    QCOMPARE(testing::Window::listed(KelvaronForm->DetailQuery), all);
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ALICE"));
+    QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).isEmpty());
 }
 
 void TestFind::noMatchLeavesNothingToActOn()
