@@ -100,7 +100,7 @@ ResultSet DataSet::dataRows() const
     const std::vector<Row> &rows = m_filter ? m_all : m_rows;
     out.rows.reserve(rows.size());
     for (const Row &r : rows) {
-        if (m_placed && r[0] == m_placedName && (m_kindField < 0 || r[m_kindField] == m_placedKind))
+        if (isPlaced(r))
             continue;
         Row row(int(fields.size()));
         for (size_t i = 0; i < fields.size(); ++i)
@@ -114,17 +114,40 @@ bool DataSet::sameRows(const ResultSet &result) const
 {
     if (!m_active)
         return false;
-    const std::vector<Row> &rows = m_filter ? m_all : m_rows;
-    if (rows.size() != result.rows.size())
+    // A name the server does not list stays only while it is current and kept: once the list
+    // has moved off it, the list is to be opened again without it.
+    if (m_placed && !(m_current >= 0 && isPlaced(m_rows[size_t(m_current)]) && isKept(m_current)))
         return false;
+    const std::vector<Row> &rows = m_filter ? m_all : m_rows;
     const std::vector<int> source = sourceColumns(result);
-    for (size_t r = 0; r < rows.size(); ++r) {
+    size_t at = 0;
+    for (const Row &row : rows) {
+        if (isPlaced(row))
+            continue;
+        if (at >= result.rows.size())
+            return false;
+        const Row &other = result.rows[at++];
         for (int i = 0; i < fieldCount(); ++i) {
-            if (source[size_t(i)] >= 0 && rows[r][i] != result.rows[r][source[size_t(i)]])
+            if (source[size_t(i)] >= 0 && row[i] != other[source[size_t(i)]])
                 return false;
         }
     }
-    return true;
+    return at == result.rows.size();
+}
+
+bool DataSet::isPlaced(const Row &row) const
+{
+    return m_placed && row[0] == m_placedName && (m_kindField < 0 || row[m_kindField] == m_placedKind);
+}
+
+void DataSet::markUnlisted()
+{
+    if (!m_active || m_current < 0)
+        return;
+    keepCurrentName();
+    m_placed = true;
+    m_placedName = m_keptName;
+    m_placedKind = m_keptKind;
 }
 
 void DataSet::open()
@@ -181,6 +204,7 @@ void DataSet::close()
     if (!m_keptName.isEmpty() && !isKept(m_current))
         forgetKeptName();
     m_active = false;
+    m_placed = false;
     m_rows.clear();
     m_all.clear();
     m_current = -1;
@@ -372,6 +396,8 @@ bool DataSet::removeName(const QString &name, const QString &kind)
         return false;
     if (isKept(row))
         forgetKeptName();
+    if (isPlaced(m_rows[size_t(row)]))
+        m_placed = false;
     m_rows.erase(m_rows.begin() + row);
     m_rowIndexOf = 0;
     m_orderOf = 0;
@@ -401,6 +427,8 @@ void DataSet::applyFilter()
 
 void DataSet::setFilter(const NameFilter &matches)
 {
+    if (!matches && !m_filter)
+        return;
     const QString name = valueAt(m_current, 0);
     const QString kind = kindAt(m_current);
     if (m_active && !m_filter)

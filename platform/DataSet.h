@@ -145,6 +145,10 @@ public:
         m_keptKind.clear();
     }
     QString keptName() const { return m_keptName; }
+    // The current row is a kept name the server no longer lists (the program's own change took
+    // its last right): a switch of lists leaves it out, and a re-read that finds the server's
+    // rows otherwise unchanged leaves the list alone.
+    void markUnlisted();
     // A name the server now lists, put where it would stand (its calculated fields calculated),
     // and a name it no longer lists, taken out; the current row stays on its name, or, when
     // that is the one taken out, goes to the next (the last when none follows). No scroll event.
@@ -191,6 +195,7 @@ private:
     void notify(bool rowOnly);
     std::pair<int, bool> placeName(const QString &name, const QString &kind);
     bool isKept(int row) const;
+    bool isPlaced(const Row &row) const;
 
     // Where each data field's value stands in the result's columns (-1 for a calculated field).
     std::vector<int> sourceColumns(const ResultSet &result) const;

@@ -299,6 +299,8 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
             UserSet->insertName(name);
         else if (name != currentUser || name == removedUser)
             UserSet->removeName(name);
+        else
+            UserSet->markUnlisted();
     }
     // A relation is listed as a table or a view, which only the server can tell of one the
     // list does not hold yet.
@@ -330,6 +332,8 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
         const QString was = listedAs(object);
         if (!was.isEmpty() && (object.name != currentRelation || was != currentKind))
             RelationSet->removeName(object.name, was);
+        else if (!was.isEmpty())
+            RelationSet->markUnlisted();
     }
 }
 
