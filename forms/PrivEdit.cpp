@@ -496,7 +496,7 @@ void TKelvaronForm::DBComboChange()
     if (index < 0)
         return;
     m_rereadDue = false;
-    cancelLoading();
+    cancelLoading(false);
     stopReads();
     FindClose(MasterFind);
     FindClose(DetailFind);

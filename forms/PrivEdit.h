@@ -328,7 +328,6 @@ private:
     struct ReadAsked
     {
         quint64 changes = 0;
-        bool byUser = true;
         bool connecting = false;
         QString name;
         QString kind;
@@ -347,7 +346,7 @@ private:
     void finishLoading(const platform::BackgroundReader::Result &result);
     // Connecting: the lists are read on the reader while the window stays usable.
     void startLoading();
-    void cancelLoading();
+    void cancelLoading(bool clearAlias = true);
     void stopReads();
     // The view's captions and the lists' texts for the view chosen; the lists left closed.
     void setUpLists();

@@ -19,6 +19,10 @@ BackgroundReader::~BackgroundReader()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
+        // The program is closing: a statement that did not stop at the cancel, waiting on a
+        // server that no longer answers, is cut off at the client's end.
+        if (m_connection)
+            m_connection->cancelOperation(true);
     }
     m_wake.notify_all();
     m_thread.join();
@@ -133,6 +137,12 @@ BackgroundReader::Result BackgroundReader::perform(const Request &request)
         }
         // The read transaction reads committed rows: each statement sees the latest commit.
         for (const Request::Statement &statement : request.statements) {
+            // A stop between two statements ends the read there.
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_detach || m_quit)
+                    throw EngineError(QStringLiteral("stopped"));
+            }
             std::unique_ptr<PreparedStatement> &prepared = m_prepared[statement.sql];
             if (!prepared || !prepared->prepared())
                 prepared = connection->prepare(statement.sql);

@@ -464,13 +464,13 @@ void Connection::close()
     m_lost = false;
 }
 
-void Connection::cancelOperation()
+void Connection::cancelOperation(bool abort)
 {
     if (!m_attachment)
         return;
     try {
         Status st;
-        m_attachment->cancelOperation(st.get(), fb_cancel_raise);
+        m_attachment->cancelOperation(st.get(), abort ? fb_cancel_abort : fb_cancel_raise);
     } catch (const FbException &) {
         // Nothing was running.
     }

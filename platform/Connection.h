@@ -119,7 +119,9 @@ public:
     bool lost() const { return m_lost; }
 
     // Cancels the statement running on the attachment, from any thread; nothing when none runs.
-    void cancelOperation();
+    // abort: cuts the attachment off at the client's end instead, for a server that no longer
+    // answers.
+    void cancelOperation(bool abort = false);
 
     [[nodiscard]] std::unique_ptr<PreparedStatement> prepare(const QString &sql);
     // Runs one statement in a write transaction of its own and commits it at once. A failed

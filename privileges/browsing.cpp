@@ -36,6 +36,24 @@ void bindNameField(Query *query, const char *intermediate, const char *column)
     query->field(0)->setFieldName(QLatin1String(column));
 }
 
+// Rows supplied to the datasets for one opening are let go however the opening ends: none is
+// left to be taken by a later one.
+class SuppliedRows
+{
+public:
+    explicit SuppliedRows(std::initializer_list<DataSet *> dataSets) : m_dataSets(dataSets) {}
+    ~SuppliedRows()
+    {
+        for (DataSet *dataSet : m_dataSets)
+            dataSet->dropSupplied();
+    }
+    SuppliedRows(const SuppliedRows &) = delete;
+    SuppliedRows &operator=(const SuppliedRows &) = delete;
+
+private:
+    std::vector<DataSet *> m_dataSets;
+};
+
 } // namespace
 
 void TKelvaronForm::setUpLists()
@@ -107,6 +125,7 @@ void TKelvaronForm::ByRadioClick()
     MasterQuery->forgetKeptName();
     DetailQuery->forgetKeptName();
     setUpLists();
+    const SuppliedRows supplied{MasterQuery, DetailQuery, PrivQuery};
     if (reuse) {
         // The columns as the lists' texts name them now.
         users.columns[0] = UserSet->field(0)->fieldName();
@@ -136,8 +155,6 @@ void TKelvaronForm::ByRadioClick()
         else
             LocateName(DetailQuery, 0, userName, false);
     }
-    UserSet->dropSupplied();
-    RelationSet->dropSupplied();
     if (reuse)
         startReread();
 }
@@ -357,7 +374,6 @@ platform::BackgroundReader::Request TKelvaronForm::listReadRequest(ReadAsked *as
     request.statements.push_back({catalogue::userListSql().join(QLatin1Char('\n')), {}});
     request.statements.push_back({catalogue::relationListSql().join(QLatin1Char('\n')), {}});
     asked->changes = m_changes;
-    asked->byUser = MasterQuery == UserSet;
     if (MasterQuery->active() && MasterQuery->recNo() >= 0) {
         asked->name = MasterQuery->field(0)->asString();
         asked->kind = MasterQuery->kindAt(MasterQuery->recNo());
@@ -414,6 +430,10 @@ void TKelvaronForm::applyReread(const platform::BackgroundReader::Result &result
         return;
     }
     const ReadAsked asked = m_readsAsked.take(result.ticket);
+    // Reads come back in the order they were asked for: one asked before this and still
+    // waiting was replaced, and never comes.
+    for (auto it = m_readsAsked.begin(); it != m_readsAsked.end();)
+        it = it.key() < result.ticket ? m_readsAsked.erase(it) : std::next(it);
     if (asked.connecting) {
         finishLoading(result);
         return;
@@ -437,6 +457,7 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
     const platform::ResultSet &relations = result.sets.at(1);
     const bool masterSame = MasterQuery->sameRows(UserSet == MasterQuery ? users : relations);
     const bool detailSame = DetailQuery->sameRows(UserSet == DetailQuery ? users : relations);
+    const SuppliedRows supplied{MasterQuery, DetailQuery, PrivQuery};
     const bool privilegesHere = result.sets.size() > 2 && MasterQuery->recNo() >= 0
                                 && MasterQuery->field(0)->asString() == asked.name
                                 && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind;
@@ -445,7 +466,6 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
     if (masterSame && detailSame) {
         if (privilegesHere && !PrivQuery->sameRows(result.sets[2]))
             RereadFlags();
-        PrivQuery->dropSupplied();
         return;
     }
     const int masterOffset = MasterGrid->currentRowOffset();
@@ -476,8 +496,6 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
                 CheckProcedure();
         }
     }
-    PrivQuery->dropSupplied();
-    DetailQuery->dropSupplied();
     if (!masterSame)
         MasterGrid->placeCurrentRowAt(masterOffset);
     if (!detailSame)
@@ -488,6 +506,9 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
 
 void TKelvaronForm::startLoading()
 {
+    // A new connection shows what the server holds: nothing kept from before.
+    MasterQuery->forgetKeptName();
+    DetailQuery->forgetKeptName();
     setUpLists();
     m_loading = true;
     setCursor(Qt::BusyCursor);
@@ -499,8 +520,9 @@ void TKelvaronForm::startLoading()
     m_reader->read(std::move(request));
 }
 
-// Esc or another alias while the lists load: as after Cancel at login.
-void TKelvaronForm::cancelLoading()
+// Esc while the lists load: as after Cancel at login. Another alias chosen meanwhile keeps
+// the choice (clearAlias false) and goes on to log in to it.
+void TKelvaronForm::cancelLoading(bool clearAlias)
 {
     if (!m_loading)
         return;
@@ -510,7 +532,8 @@ void TKelvaronForm::cancelLoading()
     DetailQuery->close();
     MasterQuery->close();
     Database->close();
-    DBCombo->setCurrentIndex(-1);
+    if (clearAlias)
+        DBCombo->setCurrentIndex(-1);
 }
 
 // The lists as read for connecting, placed where the view puts them; when the reader could
@@ -522,6 +545,7 @@ void TKelvaronForm::finishLoading(const platform::BackgroundReader::Result &resu
     if (!Database->connected())
         return;
     platform::dispatch([&] {
+        const SuppliedRows supplied{MasterQuery, DetailQuery, PrivQuery};
         if (result.error.isEmpty()) {
             UserSet->supply(result.sets.at(0));
             RelationSet->supply(result.sets.at(1));
@@ -532,8 +556,6 @@ void TKelvaronForm::finishLoading(const platform::BackgroundReader::Result &resu
             MasterQuery->open();
         }
         openDetail();
-        UserSet->dropSupplied();
-        RelationSet->dropSupplied();
     });
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests that start the background reader under ThreadSanitizer in build-tsan/ and
-# runs them there through CTest. Any report whose stack reaches the program's own code fails
-# its test; the suppressions name only frames of Firebird's client library and the engine it
-# loads, which are not built with the sanitizer.
+# runs them there through CTest. Any report fails its test unless it is suppressed; the
+# suppressions (scripts/sanitizers/tsan.supp) name Firebird's client library and the engine it
+# loads, and three reports made of Qt's own frames, none of which are built with the sanitizer.
+# A suppression by library hides a report if either stack passes through that library.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"

@@ -29,6 +29,8 @@ private slots:
     void switchUsesTheListsInMemory();
     void closingDuringAReadLeavesNoAttachment();
     void connectingLoadsTheListsInTheBackground();
+    void anotherAliasWhileLoadingConnectsToIt();
+    void aUserWhoseLastRightWentStaysOnlyWhileCurrent();
 
 private:
     // The attachments to the test database other than the checker's own.
@@ -180,6 +182,42 @@ void TestBackground::connectingLoadsTheListsInTheBackground()
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ADD_ONE"));
     QCOMPARE(flags(), QStringLiteral("----X"));
+}
+
+void TestBackground::anotherAliasWhileLoadingConnectsToIt()
+{
+    w->forms().choose(QStringLiteral("TEST"), QStringLiteral("SYSDBA"), QStringLiteral("masterkey"), false, false);
+    QVERIFY(KelvaronForm->loading());
+    w->connectAs();
+    QCOMPARE(KelvaronForm->DBCombo->currentText(), QStringLiteral("TEST"));
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
+    QCOMPARE(flags(), QStringLiteral("----X"));
+}
+
+// "fred" loses his only right through the window: he stays listed while current, the re-read
+// leaves the lists alone meanwhile, and neither a view switch nor connecting again shows him.
+void TestBackground::aUserWhoseLastRightWentStaysOnlyWhileCurrent()
+{
+    w->connectAs();
+    w->place(QStringLiteral("fred"), QStringLiteral("PARTS"));
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON PARTS FROM \"fred\"")});
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("fred"));
+    const quint64 opened = KelvaronForm->MasterQuery->generation();
+    testing::reread();
+    QCOMPARE(KelvaronForm->MasterQuery->generation(), opened);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("fred"));
+
+    w->connectAs();
+    QVERIFY(!testing::Window::listed(KelvaronForm->MasterQuery).contains(QStringLiteral("fred")));
+
+    testing::Check(w->db).execute(QStringLiteral("GRANT SELECT ON PARTS TO \"fred\""));
+    testing::reread();
+    w->place(QStringLiteral("fred"), QStringLiteral("PARTS"));
+    w->key(Qt::Key_S);
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("fred"));
+    w->view(false);
+    QVERIFY(!testing::Window::listed(KelvaronForm->DetailQuery).contains(QStringLiteral("fred")));
 }
 
 QTEST_MAIN(TestBackground)
