@@ -135,13 +135,15 @@ public:
     // Counts attachments: a preparation made under another number is gone.
     quint64 attachmentNumber() const { return m_attachmentNumber; }
 
+    // The value of a "KEY=value" entry of params ("USER NAME", "PASSWORD"); "" when absent.
+    QString paramValue(const QString &key) const;
+
 signals:
     // Sent before the attachment goes: datasets on it close themselves.
     void closing();
 
 private:
     friend class PreparedStatement;
-    QString paramValue(const QString &key) const;
     void attachAs(const QString &name, const QByteArray &connectionString, const QString &user, const QString &password,
                   int connectTimeout);
     void attachTo(const QByteArray &connectionString, const QString &user, const QString &password, int connectTimeout);

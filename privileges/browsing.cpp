@@ -365,12 +365,8 @@ platform::BackgroundReader::Request TKelvaronForm::listReadRequest(ReadAsked *as
     platform::BackgroundReader::Request request;
     request.connectionString = QString::fromUtf8(session.connectionString(Database->aliasName));
     request.connectTimeout = session.connectTimeout(Database->aliasName);
-    for (const QString &entry : Database->params) {
-        if (entry.startsWith(QLatin1String("USER NAME=")))
-            request.user = entry.mid(10);
-        else if (entry.startsWith(QLatin1String("PASSWORD=")))
-            request.password = entry.mid(9);
-    }
+    request.user = Database->paramValue(QStringLiteral("USER NAME"));
+    request.password = Database->paramValue(QStringLiteral("PASSWORD"));
     request.statements.push_back({catalogue::userListSql().join(QLatin1Char('\n')), {}});
     request.statements.push_back({catalogue::relationListSql().join(QLatin1Char('\n')), {}});
     asked->changes = m_changes;
@@ -461,13 +457,16 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
     const bool privilegesHere = result.sets.size() > 2 && MasterQuery->recNo() >= 0
                                 && MasterQuery->field(0)->asString() == asked.name
                                 && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind;
-    if (privilegesHere && (!masterSame || !detailSame || !PrivQuery->sameRows(result.sets[2])))
-        PrivQuery->supply(result.sets[2]);
+    const bool privilegesChanged = privilegesHere && !PrivQuery->sameRows(result.sets[2]);
     if (masterSame && detailSame) {
-        if (privilegesHere && !PrivQuery->sameRows(result.sets[2]))
+        if (privilegesChanged) {
+            PrivQuery->supply(result.sets[2]);
             RereadFlags();
+        }
         return;
     }
+    if (privilegesHere)
+        PrivQuery->supply(result.sets[2]);
     const int masterOffset = MasterGrid->currentRowOffset();
     const int detailOffset = DetailGrid->currentRowOffset();
     {

@@ -142,11 +142,6 @@ bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString
     });
 }
 
-QString copiedCodes(ObjectKind kind)
-{
-    return catalogue::copiedCodes(catalogue::ObjectType(kind));
-}
-
 QChar soleCode(ObjectKind kind)
 {
     if (kind == ObjectKind::Relation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/Catalogue.h"
 #include "rules/Names.h"
 
 #include <QString>
@@ -27,17 +28,9 @@ enum class GranteeKind {
 // "user", "role", "procedure", ...: how a question names the kind of a row's holder.
 QString granteeKindText(GranteeKind kind);
 
-// RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE of what a privilege row is on.
+// RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE of what a privilege row is on, as the catalogue names it.
 // A role membership is a row on the role, privilege M, its grant option the admin option.
-enum class ObjectKind {
-    Relation = 0,
-    Procedure = 5,
-    Exception = 7,
-    Role = 13,
-    Sequence = 14,
-    Function = 15,
-    Package = 18
-};
+using ObjectKind = catalogue::ObjectType;
 // "function", "package", "sequence", "exception"; empty for relations and procedures, whose
 // names the questions have always given bare.
 QString objectKindText(ObjectKind kind);
@@ -139,10 +132,6 @@ Rows lost(const Rows &before, const Rows &after, const Rows &named);
 
 // Whether the user's UPDATE on the relation is limited to columns.
 bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, ObjectKind object);
-
-// The codes a copy compares: the table privileges, EXECUTE on a procedure, function or package,
-// USAGE on a sequence or exception.
-QString copiedCodes(ObjectKind kind);
 
 // A toggle of one privilege code toward what the user asked for: makeHeld grants it on the whole
 // object unless the user holds it already; otherwise every row of it the user holds is revoked.
