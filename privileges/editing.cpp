@@ -3,7 +3,6 @@
 
 #include "forms/PrivEdit.h"
 #include "forms/RolesForm.h"
-#include "platform/AliasSession.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Journal.h"
