@@ -439,7 +439,7 @@ void noteTouched(Plan &plan)
         if (step.kind == Step::Grant) {
             if (plain(r.userKind) && !plan.usersHeld.contains(r.user))
                 plan.usersHeld << r.user;
-            if (!contains(plan.relationsHeld, {r.relation, r.object}))
+            if (r.object != ObjectKind::Role && !contains(plan.relationsHeld, {r.relation, r.object}))
                 plan.relationsHeld.push_back({r.relation, r.object});
         }
     }
@@ -447,8 +447,10 @@ void noteTouched(Plan &plan)
         const Row &r = step.row;
         if (plain(r.userKind) && !plan.usersHeld.contains(r.user) && !plan.usersToCheck.contains(r.user))
             plan.usersToCheck << r.user;
+        // A role is not in the relation list.
         const ObjectName object{r.relation, r.object};
-        if (!contains(plan.relationsHeld, object) && !contains(plan.relationsToCheck, object))
+        if (r.object != ObjectKind::Role && !contains(plan.relationsHeld, object)
+            && !contains(plan.relationsToCheck, object))
             plan.relationsToCheck.push_back(object);
     }
 }

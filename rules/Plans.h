@@ -105,6 +105,9 @@ struct Plan
     // Rows the server takes with the plan's revokes that no statement can give back: a Unix
     // group cannot be named in a GRANT.
     Rows notRegranted;
+    // Rows given back granted by the login, not by the grantor they had: only SYSDBA and the
+    // owner may name another grantor.
+    Rows grantorChanged;
     // The user and relation names the plan's rows touch, each once: those that still hold a
     // row afterwards as far as the rows read tell, and those only the server can answer for.
     QStringList usersHeld, usersToCheck;

@@ -4,6 +4,7 @@
 #include "rules/Catalogue.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include <utility>
 
@@ -144,6 +145,24 @@ Rows ServerRows::onRelations(const QStringList &relations)
 {
     static const QString sql = onRelationsSql();
     return inGroups(QStringLiteral("onRelations"), sql, relations);
+}
+
+Rows ServerRows::onObjects(const ObjectNames &objects)
+{
+    QStringList names;
+    QSet<QPair<QString, int>> wanted;
+    for (const ObjectName &object : objects) {
+        if (!names.contains(object.name))
+            names << object.name;
+        wanted.insert({object.name, int(object.kind)});
+    }
+    Rows rows = onRelations(names);
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  return !wanted.contains({r.relation, int(r.object)});
+                              }),
+               rows.end());
+    return rows;
 }
 
 Rows ServerRows::onRelationsOf(const QStringList &users)

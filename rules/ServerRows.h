@@ -32,6 +32,8 @@ public:
     // The same for several names, read together: one query for up to namesAtOnce of them.
     Rows onRelations(const QStringList &relations);
     Rows onRelationsOf(const QStringList &users);
+    // Every row on each of the objects, of its own kind only.
+    Rows onObjects(const ObjectNames &objects);
     static constexpr int namesAtOnce = 8;
     // The login as the server names it, and whether it may revoke what others granted.
     Login login();

@@ -1,0 +1,257 @@
+// Taking a command back: the pairs it changed, how they differ now, and the plan that puts
+// their rows back as they were.
+
+#include "rules/Undo.h"
+
+#include "rules/PlanModel.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace plans {
+
+using namespace detail;
+
+namespace {
+
+// A row as one grant: its pair, its grantor and whether it carries the grant option.
+bool sameRow(const Row &a, const Row &b)
+{
+    return a.sameGrant(b) && a.grantOption == b.grantOption;
+}
+
+const Row *findGrant(const Rows &rows, const Row &row)
+{
+    for (const Row &r : rows) {
+        if (r.sameGrant(row))
+            return &r;
+    }
+    return nullptr;
+}
+
+QSet<PairKey> pairsOf(const Change &change)
+{
+    QSet<PairKey> pairs;
+    for (const Rows *side : {&change.before, &change.after}) {
+        for (const Row &r : *side)
+            pairs.insert(PairKey(r));
+    }
+    return pairs;
+}
+
+Rows sorted(Rows rows)
+{
+    std::sort(rows.begin(), rows.end(), rowLess);
+    return rows;
+}
+
+} // namespace
+
+ObjectNames objectsOf(const Plan &plan)
+{
+    ObjectNames objects;
+    auto note = [&](const Row &r) {
+        const ObjectName object{r.relation, r.object};
+        if (std::find(objects.begin(), objects.end(), object) == objects.end())
+            objects.push_back(object);
+    };
+    for (const Step &s : plan.steps)
+        note(s.row);
+    for (const Row &r : plan.onward)
+        note(r);
+    return objects;
+}
+
+Change changeBetween(const Rows &before, const Rows &after)
+{
+    // The rows of each pair on either side, in one order, to be compared as wholes.
+    QHash<PairKey, std::pair<Rows, Rows>> byPair;
+    for (const Row &r : before)
+        byPair[PairKey(r)].first.push_back(r);
+    for (const Row &r : after)
+        byPair[PairKey(r)].second.push_back(r);
+    auto same = [](Rows a, Rows b) {
+        if (a.size() != b.size())
+            return false;
+        a = sorted(std::move(a));
+        b = sorted(std::move(b));
+        return std::equal(a.begin(), a.end(), b.begin(), sameRow);
+    };
+    Change change;
+    for (auto it = byPair.cbegin(); it != byPair.cend(); ++it) {
+        if (same(it.value().first, it.value().second))
+            continue;
+        change.before.insert(change.before.end(), it.value().first.begin(), it.value().first.end());
+        change.after.insert(change.after.end(), it.value().second.begin(), it.value().second.end());
+        const ObjectName object{it.key().relation, it.key().object};
+        if (std::find(change.objects.begin(), change.objects.end(), object) == change.objects.end())
+            change.objects.push_back(object);
+    }
+    change.before = sorted(std::move(change.before));
+    change.after = sorted(std::move(change.after));
+    std::sort(change.objects.begin(), change.objects.end(), [](const ObjectName &a, const ObjectName &b) {
+        return a.name != b.name ? names::compare(a.name, b.name) < 0 : int(a.kind) < int(b.kind);
+    });
+    return change;
+}
+
+Rows onPairsOf(const Rows &rows, const Change &change)
+{
+    const QSet<PairKey> pairs = pairsOf(change);
+    Rows out;
+    for (const Row &r : rows) {
+        if (pairs.contains(PairKey(r)))
+            out.push_back(r);
+    }
+    return sorted(std::move(out));
+}
+
+Differences differences(const Rows &left, const Rows &now)
+{
+    Differences d;
+    auto in = [](const Rows &rows, const Row &row) {
+        return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return sameRow(r, row); });
+    };
+    for (const Row &r : now) {
+        if (!in(left, r))
+            d.held.push_back(r);
+    }
+    for (const Row &r : left) {
+        if (!in(now, r))
+            d.gone.push_back(r);
+    }
+    d.held = sorted(std::move(d.held));
+    d.gone = sorted(std::move(d.gone));
+    return d;
+}
+
+Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
+{
+    // What the rows on the change's objects are to become: as they are now off its pairs, as
+    // they were before it on them.
+    const QSet<PairKey> pairs = pairsOf(change);
+    Rows wanted = change.before;
+    for (const Row &r : rowsNow) {
+        if (!pairs.contains(PairKey(r)))
+            wanted.push_back(r);
+    }
+    wanted = sorted(std::move(wanted));
+
+    Plan plan;
+    Rows rows = sorted(rowsNow);
+    const Rows now = rows;
+    // First the revokes: each row that is not wanted, or carries a grant option that is not. A
+    // revoke may take others with it (a whole privilege its column rows, a grant option what
+    // was given on with it); those come back with the grants.
+    Rows named;
+    for (const Row &r : now) {
+        if (!findGrant(rows, r))
+            continue; // taken by an earlier revoke
+        const Row *w = findGrant(wanted, r);
+        if (w && (w->grantOption || !r.grantOption))
+            continue;
+        if (r.userKind == GranteeKind::UnixGroup) {
+            plan.notRegranted.push_back(r);
+            continue;
+        }
+        if (r.grantor != login.name && !login.administrator) {
+            plan.leftAlone.push_back(r);
+            continue;
+        }
+        const bool optionOnly = w != nullptr;
+        Step step;
+        step.kind = optionOnly ? Step::RevokeOption : Step::Revoke;
+        step.row = r;
+        step.sql = revokeSql(r, login, optionOnly);
+        applyStep(rows, step);
+        plan.steps.push_back(step);
+        named.push_back(r);
+    }
+    // What the revokes took from others beyond the rows they name, a holder's own column rows
+    // aside: the question says so, as for any command.
+    for (const Row &r : lost(now, rows, named)) {
+        const bool ownColumns = std::any_of(named.begin(), named.end(), [&](const Row &n) {
+            return sameHolder(n, r) && sameObject(n, r) && n.code == r.code;
+        });
+        if (!ownColumns)
+            plan.onward.push_back(r);
+    }
+
+    // Then the grants, each grantor's own right before what he gave on with it.
+    struct Pending
+    {
+        Row row; // as it is to be granted
+        Row was; // as it was
+    };
+    std::vector<Pending> pending;
+    for (const Row &w : wanted) {
+        auto stands = [&](const Row &g) {
+            const Row *held = findGrant(rows, g);
+            return held && (held->grantOption || !g.grantOption);
+        };
+        if (stands(w))
+            continue;
+        Row g = w;
+        if (g.grantor != login.name && !login.administrator)
+            g.grantor = login.name;
+        if (stands(g))
+            continue;
+        if (g.userKind == GranteeKind::UnixGroup) {
+            plan.notRegranted.push_back(w);
+            continue;
+        }
+        pending.push_back({g, w});
+    }
+    // Whether q gives p's grantor, as p is granted or as it was, the right p passes on.
+    auto givesGrantorTheRight = [](const Pending &q, const Pending &p) {
+        return q.row.grantOption && plain(q.row.userKind) && sameObject(q.row, p.row) && q.row.code == p.row.code
+               && (q.row.user == p.row.grantor || q.row.user == p.was.grantor);
+    };
+    while (!pending.empty()) {
+        auto ready = std::find_if(pending.begin(), pending.end(), [&](const Pending &p) {
+            return std::none_of(pending.begin(), pending.end(),
+                                [&](const Pending &q) { return &q != &p && givesGrantorTheRight(q, p); });
+        });
+        if (ready == pending.end())
+            ready = pending.begin(); // a circle of grantors: in row order
+        const Pending p = *ready;
+        pending.erase(ready);
+        Step step;
+        step.kind = Step::Grant;
+        step.row = p.row;
+        step.sql = grantSql(p.row);
+        if (p.row.grantor != login.name)
+            step.sql += QStringLiteral(" GRANTED BY ") + names::sqlName(p.row.grantor, names::NameKind::Catalogue);
+        applyStep(rows, step);
+        plan.steps.push_back(step);
+        if (p.row.grantor != p.was.grantor)
+            plan.grantorChanged.push_back(p.was);
+    }
+    noteTouched(plan);
+    return plan;
+}
+
+void History::push(Change change, int undone)
+{
+    if (undone >= 0)
+        m_next = undone - 1;
+    if (change.empty())
+        return;
+    m_entries.push_back(std::move(change));
+    if (undone < 0)
+        m_next = int(m_entries.size()) - 1;
+}
+
+const Change *History::next() const
+{
+    return m_next >= 0 && m_next < int(m_entries.size()) ? &m_entries[size_t(m_next)] : nullptr;
+}
+
+void History::clear()
+{
+    m_entries.clear();
+    m_next = -1;
+}
+
+} // namespace plans
