@@ -281,6 +281,10 @@ void TKelvaronForm::createMenus()
         a->setObjectName(QLatin1String(name));
         return a;
     };
+    UndoItem = item("UndoItem", "Undo");
+    UndoItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    UndoItem->setShortcutVisibleInContextMenu(true);
+    N6 = separator("N6");
     GrantAllItem = item("GrantAllItem", "Grant this user all privileges to this relation");
     RevokeAllItem = item("RevokeAllItem", "Revoke all this user's privileges on this relation");
     N1 = separator("N1");
@@ -353,7 +357,7 @@ void TKelvaronForm::wireEvents()
         {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
         {ThroughItem, &TKelvaronForm::ThroughItemClick},     {RolesItem, &TKelvaronForm::RolesItemClick},
         {SaveItem, &TKelvaronForm::SaveItemClick},           {FindItem, &TKelvaronForm::FindItemClick},
-        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick},
+        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick}, {UndoItem, &TKelvaronForm::UndoItemClick},
     };
     for (const auto &[action, handler] : items) {
         connect(action, &QAction::triggered, this,
@@ -520,6 +524,11 @@ void TKelvaronForm::DBComboChange()
         DBCombo->setCurrentIndex(-1);
         throw;
     }
+    // What can be taken back belongs to the connection it was done on: a reconnection after a
+    // lost connection, to the same alias as the same login, keeps it.
+    if (m_historyKeptFor != historyOwner())
+        m_history.clear();
+    m_historyKeptFor.clear();
     startLoading();
 }
 
@@ -527,6 +536,7 @@ void TKelvaronForm::DatabaseConnectionLost()
 {
     if (!Database->lost())
         return;
+    m_historyKeptFor = historyOwner();
     DBCombo->setCurrentIndex(-1);
     stopReads();
     if (m_loading) {

@@ -8,6 +8,7 @@
 #include "rules/Names.h"
 #include "rules/ServerRows.h"
 #include "rules/Shown.h"
+#include "rules/Undo.h"
 
 #include <QHash>
 #include <QSet>
@@ -62,6 +63,8 @@ public:
 
     // Popup menus.
     QMenu *EditMenu;
+    QAction *UndoItem;
+    QAction *N6;
     QAction *GrantAllItem;
     QAction *RevokeAllItem;
     QAction *N1;
@@ -138,6 +141,7 @@ public:
     void CopyNewAllItemClick();
     void ThroughItemClick();
     void RolesItemClick();
+    void UndoItemClick();
     void SaveItemClick();
     void FindItemClick();
     void FindChange(QLineEdit *Sender);
@@ -178,6 +182,8 @@ public:
     void startReread();
     // Whether a re-read started has not yet been applied or dropped.
     bool rereadRunning() const;
+    // The commands Ctrl+Z can take back.
+    const plans::History &history() const { return m_history; }
     // Whether the lists are being read after connecting.
     bool loading() const { return m_loading; }
     platform::BackgroundReader *reader() const { return m_reader; }
@@ -193,6 +199,8 @@ public:
         QString regrantedBy; // the login that gives back what the revokes take from others
         bool loneGrantReadOnly = false;
         bool askLeftAlone = false; // others' rows the login may not revoke are asked about first
+        bool framed = false; // framed in the journal even when it sends one statement
+        int undoes = -1; // the place in the history of the command it takes back
     };
 
     // Sets SuppressEvents for a scope and gives it back its earlier value however the scope
@@ -295,6 +303,11 @@ private:
     std::vector<platform::DataSet *> m_disabledLists;
     std::unique_ptr<plans::ServerRows> m_serverRows;
     plans::Plan m_askedPlan;
+    plans::History m_history;
+    // After a lost connection: the alias and login whose history the next connection keeps.
+    QString m_historyKeptFor;
+    // The alias and the login the history was made on.
+    QString historyOwner() const;
     plans::Login m_login;
     quint64 m_loginOf = 0;
 

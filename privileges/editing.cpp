@@ -8,6 +8,7 @@
 #include "platform/Journal.h"
 #include "rules/Catalogue.h"
 #include "rules/Plans.h"
+#include "rules/Undo.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -21,19 +22,15 @@ namespace {
 
 QString leftAloneText(const plans::Rows &rows, bool before)
 {
-    QStringList parts;
-    for (const plans::Row &r : rows) {
-        parts << plans::describeRows({r}) + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
-    }
     return QStringLiteral("Only SYSDBA or the database owner can revoke what somebody else granted. ")
            + (before ? QStringLiteral("These privileges will be left as they are: ")
                      : QStringLiteral("These privileges were left as they are: "))
-           + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+           + plans::describeGrants(rows) + QLatin1Char('.');
 }
 
 // What a plan's question asks about; empty when the plan takes nothing beyond what the
 // command names.
-QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &run)
+QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &run, const QString &login)
 {
     QStringList parts;
     if (!plan.onward.empty()) {
@@ -48,6 +45,11 @@ QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &r
     }
     if (run.askLeftAlone && !plan.leftAlone.empty())
         parts << leftAloneText(plan.leftAlone, true);
+    if (!plan.grantorChanged.empty())
+        parts << QStringLiteral("Only SYSDBA or the database owner can give back a privilege as granted by somebody "
+                                "else. These will be granted by ")
+                     + login + QStringLiteral(" instead: ") + plans::describeGrants(plan.grantorChanged)
+                     + QLatin1Char('.');
     if (parts.isEmpty())
         return {};
     return parts.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nGo on?");
@@ -63,7 +65,7 @@ bool samePlan(const plans::Plan &a, const plans::Plan &b)
                   });
     };
     return a.statements() == b.statements() && sameRows(a.onward, b.onward) && sameRows(a.leftAlone, b.leftAlone)
-           && sameRows(a.notRegranted, b.notRegranted);
+           && sameRows(a.notRegranted, b.notRegranted) && sameRows(a.grantorChanged, b.grantorChanged);
 }
 
 QString outcomeOf(const QString &warning)
@@ -112,7 +114,7 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         return true;
     };
     for (;;) {
-        const QString question = questionText(plan, run);
+        const QString question = questionText(plan, run, login().name);
         if (!question.isEmpty()) {
             m_askedPlan = plan;
             if (platform::ui().askDefaultNo(QStringLiteral("Kelvaron"), question) != QMessageBox::Yes)
@@ -130,7 +132,7 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         platform::Journal &journal = platform::Journal::instance();
         const QString alias = Database->aliasName;
         const QString who = login().name;
-        const bool framed = total > 1;
+        const bool framed = total > 1 || run.framed;
         const bool long_ = total > 100;
         struct EndProgress
         {
@@ -153,6 +155,14 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                 plan = std::move(again);
                 continue;
             }
+        }
+        // What the command changes, read in its own transaction before and after its
+        // statements, so that it can be taken back exactly.
+        const plans::ObjectNames objects = plans::objectsOf(plan);
+        plans::Rows rowsBefore;
+        {
+            platform::ReadingIn reading(transaction);
+            rowsBefore = serverRows().onObjects(objects);
         }
         if (framed)
             journal.begin(alias, who, run.caption);
@@ -198,6 +208,11 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         }
         if (changed)
             continue;
+        plans::Rows rowsAfter;
+        {
+            platform::ReadingIn reading(transaction);
+            rowsAfter = serverRows().onObjects(objects);
+        }
         // A Cancel pressed during the last statement still counts.
         if (long_ && !platform::ui().progress(total, total)) {
             rollBack();
@@ -223,6 +238,10 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         }
         if (framed)
             journal.commit(alias, who);
+        plans::Change change = plans::changeBetween(rowsBefore, rowsAfter);
+        change.caption = run.caption.endsWith(QStringLiteral("...")) ? run.caption.chopped(3) : run.caption;
+        change.subject = run.subject;
+        m_history.push(std::move(change), run.undoes);
         break;
     }
 
@@ -438,6 +457,9 @@ void TKelvaronForm::FormKeyDown(int &Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_E:
         runCommand([this] { SaveItemClick(); });
         break;
+    case Qt::Key_Z:
+        UndoItemClick();
+        break;
     case Qt::Key_F:
         openFind(DetailGrid->hasFocus() || DetailFind->hasFocus() ? DetailGrid : MasterGrid);
         break;
@@ -464,6 +486,9 @@ void TKelvaronForm::EditMenuPopup()
     if (!grid)
         throw platform::EngineError(QStringLiteral("Invalid typecast"));
     const bool showsUsers = grid->dataSet() == UserSet;
+    const plans::Change *undoable = m_history.next();
+    UndoItem->setText(undoable ? QStringLiteral("Undo ") + undoable->caption : QStringLiteral("Undo"));
+    UndoItem->setEnabled(undoable != nullptr);
     // With a list that stands on no row, nothing but finding, saving and the view item.
     const bool stand = listsStand();
     for (QAction *command : {GrantAllItem, RevokeAllItem, UserCopyItem, TableCopyItem, AddNewItem, CopyNewItem})

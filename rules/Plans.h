@@ -197,5 +197,7 @@ void noteTouched(Plan &plan);
 
 // "user ALICE SELECT on PARTS, role MANAGER INSERT on PARTS, ... and 3 more"
 QString describeRows(const Rows &rows, int shown = 10);
+// Every row with its grantor: "user WORKER SELECT on PARTS (granted by BOSS), ..."
+QString describeGrants(const Rows &rows);
 
 } // namespace plans

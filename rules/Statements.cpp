@@ -157,4 +157,12 @@ QString describeRows(const Rows &rows, int shown)
     return text;
 }
 
+QString describeGrants(const Rows &rows)
+{
+    QStringList parts;
+    for (const Row &r : rows)
+        parts << describeRows({r}) + QStringLiteral(" (granted by ") + r.grantor + QLatin1Char(')');
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace plans

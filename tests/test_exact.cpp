@@ -445,7 +445,8 @@ void TestExact::longCommandProgressAndCancel()
 // Random commands through the real window on a small catalogue. After each, every grantee's
 // pairs, and whether each is held with the grant option, equal a model that applies what the
 // command names and, after a Yes, removes exactly what the question listed (rename gives it
-// back). KELVARON_SEED replays a seed; KELVARON_MODEL_COMMANDS sets the count.
+// back); Ctrl+Z among them brings back the exact rows before the command it takes back.
+// KELVARON_SEED replays a seed; KELVARON_MODEL_COMMANDS sets the count.
 void TestExact::modelCheck()
 {
     const quint32 seed = qEnvironmentVariableIsSet("KELVARON_SEED") ? qEnvironmentVariable("KELVARON_SEED").toUInt()
@@ -486,12 +487,25 @@ void TestExact::modelCheck()
     const QStringList userKeys{"S", "U", "I", "D", "X", "G", "R"};
     int fresh = 0;
     int acted = 0;
+    // What Ctrl+Z can take back, as the window keeps it: the rows before each command that
+    // changed any, and the catalogue's seeding they came after. Ctrl+Z in a row walks back.
+    struct Undoable
+    {
+        QStringList before;
+        int seeding;
+    };
+    std::vector<Undoable> history;
+    int nextUndo = -1;
+    int seeding = 0;
+    int undone = 0;
     for (int n = 0; n < commands; ++n) {
         int others = 0;
         for (const QString &p : options(w->db).keys())
             others += p.startsWith(QStringLiteral("SYSDBA ")) ? 0 : 1;
-        if (others < 8)
+        if (others < 8) {
             seedCatalogue();
+            ++seeding;
+        }
         const bool byUser = random.bounded(2) == 0;
         (byUser ? KelvaronForm->ByUserRadio : KelvaronForm->ByTableRadio)->click();
         for (platform::Query *list : {KelvaronForm->MasterQuery, KelvaronForm->DetailQuery}) {
@@ -504,10 +518,42 @@ void TestExact::modelCheck()
             continue;
         ++acted;
         const QMap<QString, bool> before = options(w->db);
+        const QStringList rowsBefore = w->everyRow();
         const bool yes = random.bounded(4) != 0;
         w->ui().boxes.clear();
         w->ui().answers = {yes ? QMessageBox::Yes : QMessageBox::No};
         w->statements().clear();
+
+        // Undo, when what it takes back came after the last seeding (another connection's
+        // change, which the undo would ask about): the exact rows before that command come
+        // back, grantors included, unless the user said No to its question.
+        if (random.bounded(12) == 0 && nextUndo >= 0 && history[size_t(nextUndo)].seeding == seeding) {
+            w->key(Qt::Key_Z);
+            bool asked = false;
+            for (const testing::Box &box : w->ui().boxes) {
+                if (!box.defaultNo)
+                    QFAIL(qPrintable(QStringLiteral("seed %1, command %2 (undo): unexpected box: %3")
+                                         .arg(seed)
+                                         .arg(n)
+                                         .arg(box.text)));
+                asked = true;
+            }
+            const QStringList rowsAfter = w->everyRow();
+            if (asked && !yes) {
+                QCOMPARE(rowsAfter, rowsBefore);
+                continue;
+            }
+            if (rowsAfter != history[size_t(nextUndo)].before)
+                qWarning("seed %u, command %d: undo\nstatements: %s", seed, n,
+                         qPrintable(w->statements().join(QStringLiteral("; "))));
+            QCOMPARE(rowsAfter, history[size_t(nextUndo)].before);
+            ++undone;
+            const int taken = nextUndo;
+            if (rowsAfter != rowsBefore)
+                history.push_back({rowsBefore, seeding});
+            nextUndo = taken - 1;
+            continue;
+        }
 
         // The model: pair -> held with the grant option.
         QMap<QString, bool> model = before;
@@ -764,8 +810,12 @@ void TestExact::modelCheck()
             report();
             QCOMPARE(after, model);
         }
+        if (w->everyRow() != rowsBefore) {
+            history.push_back({rowsBefore, seeding});
+            nextUndo = int(history.size()) - 1;
+        }
     }
-    qInfo("model check: %d commands acted on the catalogue", acted);
+    qInfo("model check: %d commands acted on the catalogue, %d of them undos", acted, undone);
 }
 
 // The journal has a line for every statement sent, framed when a command sends several.

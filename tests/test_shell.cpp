@@ -186,15 +186,27 @@ void TestShell::initialState()
     QStringList captions;
     for (QAction *a : form->EditMenu->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(captions, QStringList({"Grant this user all privileges to this relation",
-                                    "Revoke all this user's privileges on this relation", "-",
+    QCOMPARE(captions, QStringList({"Undo",
+                                    "-",
+                                    "Grant this user all privileges to this relation",
+                                    "Revoke all this user's privileges on this relation",
+                                    "-",
                                     "Copy this user's privileges on this relation to other users...",
                                     "Copy the privileges on this relation to other relations for this user...",
-                                    "Copy ALL this user's privileges to other users...", "-", "Remove user completely",
-                                    "Rename user...", "-", "Add new user for this relation...",
+                                    "Copy ALL this user's privileges to other users...",
+                                    "-",
+                                    "Remove user completely",
+                                    "Rename user...",
+                                    "-",
+                                    "Add new user for this relation...",
                                     "Copy this user's privileges on this relation to a new user...",
-                                    "Copy ALL this user's privileges to a new user...", "-", "Roles...",
-                                    "Save as SQL...", "Find...", "-", "Show rights through roles and PUBLIC"}));
+                                    "Copy ALL this user's privileges to a new user...",
+                                    "-",
+                                    "Roles...",
+                                    "Save as SQL...",
+                                    "Find...",
+                                    "-",
+                                    "Show rights through roles and PUBLIC"}));
     QCOMPARE(form->PrivilegeItem->text(), QStringLiteral("Select"));
 
     // Tab order: the grids first, then the top bar.

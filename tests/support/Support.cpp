@@ -297,6 +297,16 @@ QStringList Window::rows() const
         "AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' ORDER BY 1"));
 }
 
+QStringList Window::everyRow() const
+{
+    return Check(db).rows(QStringLiteral(
+        "SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || TRIM(RDB$PRIVILEGE) "
+        "|| COALESCE('/' || TRIM(RDB$FIELD_NAME), '') || ' by ' || TRIM(RDB$GRANTOR) "
+        "|| IIF(RDB$GRANT_OPTION > 0, ' G', '') FROM RDB$USER_PRIVILEGES "
+        "WHERE RDB$GRANTOR IS NOT NULL AND RDB$RELATION_NAME NOT STARTING WITH 'RDB$' "
+        "AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$' ORDER BY 1"));
+}
+
 QStringList Window::listed(const platform::DataSet *list)
 {
     QStringList out;

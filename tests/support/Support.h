@@ -132,6 +132,8 @@ public:
     // Every privilege row on relations and procedures outside the system relations, with its
     // grant option and grantor: "USER RELATION CODE[/COLUMN] by GRANTOR[ G]", sorted.
     QStringList rows() const;
+    // The same for every object kind, memberships included, rows without a grantor left out.
+    QStringList everyRow() const;
     // The names a list holds, in order.
     static QStringList listed(const platform::DataSet *list);
     // Whether the catalogue knows the name as a stand-alone stored procedure.

@@ -1,0 +1,373 @@
+// Undo: every kind of command taken back to the exact rows it found (grant options, admin
+// options, columns, rows taken from others, grantors), the history walked back and an undo
+// taken back, another connection's change asked about, and a login that may not name grantors.
+
+#include "forms/CopyPriv.h"
+#include "forms/PrivEdit.h"
+#include "forms/RolesForm.h"
+#include "platform/Application.h"
+#include "platform/Connection.h"
+#include "platform/Journal.h"
+#include "support/Support.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using testing::moveTo;
+
+namespace {
+
+// "LOGIN: statement" lines run as that login.
+void runAs(const QString &database, const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const int colon = line.indexOf(QStringLiteral(": "));
+        testing::Check(database, line.left(colon)).execute(line.mid(colon + 2));
+    }
+}
+
+QString undoText()
+{
+    // The menu's own handler sets the item's text and state as the menu opens.
+    KelvaronForm->MasterGrid->setFocus();
+    QPoint centre = KelvaronForm->MasterGrid->rect().center();
+    KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid, KelvaronForm->MasterGrid->mapToGlobal(centre));
+    return KelvaronForm->UndoItem->isEnabled() ? KelvaronForm->UndoItem->text() : QString();
+}
+
+} // namespace
+
+class TestUndo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void everyCommandTakenBack_data();
+    void everyCommandTakenBack();
+    void walkingBackAndTakingAnUndoBack();
+    void anotherConnectionsChange();
+    void grantorsAnotherLoginCannotName();
+    void failedUndoKeepsItsEntry();
+    void historyAcrossConnections();
+
+private:
+    std::unique_ptr<testing::Window> w;
+};
+
+void TestUndo::init()
+{
+    QStringList statements = testing::fixture();
+    statements << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("CREATE ROLE AUDIT")
+               << QStringLiteral("CREATE SEQUENCE NUMBERS")
+               << QStringLiteral("GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION")
+               << QStringLiteral("GRANT UPDATE (NAME) ON CUSTOMER TO BOSS WITH GRANT OPTION")
+               << QStringLiteral("GRANT REFERENCES (ID) ON ORDERS TO ALICE")
+               << QStringLiteral("GRANT UPDATE (CUSTOMER_ID) ON ORDERS TO ALICE")
+               << QStringLiteral("GRANT USAGE ON SEQUENCE NUMBERS TO BOSS WITH GRANT OPTION")
+               << QStringLiteral("GRANT AUDIT TO BOSS WITH ADMIN OPTION");
+    w = std::make_unique<testing::Window>(statements, QStringLiteral("undo.fdb"));
+    // Rows granted on by somebody else, two levels deep, for the revokes to take with them.
+    runAs(w->db, {"BOSS: GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION", "WORKER: GRANT SELECT ON PARTS TO W3",
+                  "BOSS: GRANT UPDATE (NAME) ON CUSTOMER TO WORKER", "BOSS: GRANT USAGE ON SEQUENCE NUMBERS TO WORKER",
+                  "BOSS: GRANT AUDIT TO WORKER WITH ADMIN OPTION", "WORKER: GRANT AUDIT TO W3"});
+}
+
+void TestUndo::cleanup()
+{
+    w.reset();
+}
+
+void TestUndo::everyCommandTakenBack_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<QString>("command"); // a Ctrl+letter, or a menu item with its input
+    QTest::addColumn<QString>("input"); // copy targets (comma-separated), a new name, roles
+
+    QTest::newRow("a toggle that grants") << true << "FRED"
+                                          << "PARTS"
+                                          << "I"
+                                          << "";
+    QTest::newRow("a toggle that takes rows given on, two levels deep") << true << "BOSS"
+                                                                        << "PARTS"
+                                                                        << "S"
+                                                                        << "";
+    QTest::newRow("a toggle of UPDATE held on a column with the grant option, given on") << true << "BOSS"
+                                                                                         << "CUSTOMER"
+                                                                                         << "U"
+                                                                                         << "";
+    QTest::newRow("USAGE on a sequence given on") << false << "BOSS"
+                                                  << "NUMBERS"
+                                                  << "X"
+                                                  << "";
+    QTest::newRow("Ctrl+G") << true << "ALICE"
+                            << "PARTS"
+                            << "G"
+                            << "";
+    QTest::newRow("Ctrl+R with REFERENCES and a column") << true << "ALICE"
+                                                         << "ORDERS"
+                                                         << "R"
+                                                         << "";
+    QTest::newRow("copy to users") << true << "ALICE"
+                                   << "ORDERS"
+                                   << "UserCopyItem"
+                                   << "FRED,BOSS";
+    QTest::newRow("copy to relations") << true << "FRED"
+                                       << "CUSTOMER"
+                                       << "TableCopyItem"
+                                       << "ORDERS,PARTS";
+    QTest::newRow("copy ALL to users") << true << "ALICE"
+                                       << "ORDERS"
+                                       << "AllCopyItem"
+                                       << "FRED";
+    QTest::newRow("add a new user") << false << "FRED"
+                                    << "CUSTOMER"
+                                    << "AddNewItem"
+                                    << "NEWBIE";
+    QTest::newRow("copy to a new user") << true << "BOSS"
+                                        << "PARTS"
+                                        << "CopyNewItem"
+                                        << "NEWBIE";
+    QTest::newRow("copy ALL to a new user") << true << "ALICE"
+                                            << "ORDERS"
+                                            << "CopyNewAllItem"
+                                            << "NEWBIE";
+    QTest::newRow("rename, rows given on granted again") << true << "BOSS"
+                                                         << "PARTS"
+                                                         << "RenameItem"
+                                                         << "CHIEF";
+    QTest::newRow("remove") << true << "BOSS"
+                            << "PARTS"
+                            << "RemoveItem"
+                            << "";
+    QTest::newRow("roles: admin option taken, membership given") << true << "BOSS"
+                                                                 << "PARTS"
+                                                                 << "RolesItem"
+                                                                 << "AUDIT=1,MANAGER=2";
+}
+
+// Each command changes the rows; one Ctrl+Z brings back exactly the rows there were, grantors
+// included, and the journal frames what it sent.
+void TestUndo::everyCommandTakenBack()
+{
+    QFETCH(bool, byUser);
+    QFETCH(QString, user);
+    QFETCH(QString, relation);
+    QFETCH(QString, command);
+    QFETCH(QString, input);
+    w->connectAs();
+    w->view(byUser);
+    w->place(byUser ? user : relation, byUser ? relation : user);
+    const QStringList before = w->everyRow();
+
+    w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes};
+    if (command.size() == 1) {
+        w->key(Qt::Key_A + (command.front().unicode() - 'A'));
+    } else if (command.endsWith(QStringLiteral("CopyItem"))) {
+        w->answerCopy(input.split(QLatin1Char(',')));
+    } else if (command == QLatin1String("RolesItem")) {
+        w->ui().onModal = [&](QDialog *dialog) {
+            for (int row = 0; row < RolesForm->RolesTable->rowCount(); ++row) {
+                QTableWidgetItem *member = RolesForm->RolesTable->item(row, 0);
+                for (const QString &wanted : input.split(QLatin1Char(','))) {
+                    if (wanted.section(QLatin1Char('='), 0, 0) != member->text())
+                        continue;
+                    const int state = wanted.section(QLatin1Char('='), 1).toInt();
+                    member->setCheckState(state > 0 ? Qt::Checked : Qt::Unchecked);
+                    RolesForm->RolesTable->item(row, 1)->setCheckState(state > 1 ? Qt::Checked : Qt::Unchecked);
+                }
+            }
+            RolesForm->OKButton->click();
+            return dialog->result();
+        };
+    } else if (!input.isEmpty()) {
+        w->ui().inputs << input;
+    }
+    if (command.size() > 1)
+        KelvaronForm->findChild<QAction *>(command)->trigger();
+    w->ui().onModal = nullptr;
+    const QStringList after = w->everyRow();
+    QVERIFY2(after != before, qPrintable(w->ui().texts().join(QLatin1Char('\n'))));
+    QVERIFY(undoText().startsWith(QStringLiteral("Undo ")));
+
+    w->ui().boxes.clear();
+    w->ui().answers = {QMessageBox::Yes};
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    for (const testing::Box &box : w->ui().boxes)
+        QVERIFY2(box.defaultNo, qPrintable(box.text)); // only questions, never an error
+    QCOMPARE(w->everyRow(), before);
+    QVERIFY(!w->statements().isEmpty());
+    // The window shows the server's rows: the names the undo brought back are listed again.
+    testing::reread();
+    QVERIFY(testing::Window::listed(KelvaronForm->userSet()).contains(user)
+            || testing::Window::listed(KelvaronForm->relationSet()).contains(user));
+}
+
+// Ctrl+Z twice walks back two commands, and with nothing left it does nothing. Once another
+// command has run, Ctrl+Z takes that back and then the undo before it, which gives back what
+// was undone. The journal frames each undo.
+void TestUndo::walkingBackAndTakingAnUndoBack()
+{
+    w->connectAs();
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    const QStringList start = w->everyRow();
+    QCOMPARE(undoText(), QString());
+    w->key(Qt::Key_S);
+    const QStringList afterSelect = w->everyRow();
+    w->key(Qt::Key_I);
+    QCOMPARE(undoText(), QStringLiteral("Undo Grant INSERT"));
+
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), afterSelect);
+    QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), start);
+    QCOMPARE(undoText(), QString());
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(w->everyRow(), start);
+
+    // Another command; its undo; then the undo of "Grant SELECT" is taken back: SELECT again.
+    w->key(Qt::Key_D);
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), start);
+    QCOMPARE(undoText(), QStringLiteral("Undo Undo Grant SELECT"));
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), afterSelect);
+    QVERIFY(w->ui().boxes.isEmpty());
+
+    QFile file(platform::Journal::path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList shapes;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        shapes << line.section(QLatin1Char('\t'), 3);
+    QCOMPARE(shapes.mid(2, 6),
+             QStringList({"begin Undo Grant INSERT", "done\tREVOKE INSERT ON PARTS FROM FRED", "commit",
+                          "begin Undo Grant SELECT", "done\tREVOKE SELECT ON PARTS FROM FRED", "commit"}));
+}
+
+// Another connection changed the pairs since the command: the undo lists what differs and
+// asks, default No; No sends nothing and keeps the entry; Yes puts back the rows from before.
+void TestUndo::anotherConnectionsChange()
+{
+    w->connectAs();
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    const QStringList start = w->everyRow();
+    w->key(Qt::Key_S);
+    runAs(w->db, {"SYSDBA: GRANT SELECT ON PARTS TO FRED WITH GRANT OPTION", "BOSS: GRANT SELECT ON PARTS TO FRED"});
+
+    w->ui().answers = {QMessageBox::No};
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY(w->ui().boxes[0].defaultNo);
+    QCOMPARE(w->ui().boxes[0].text,
+             QStringLiteral("Since \"Grant SELECT\", another connection has changed the privileges it changed.\n"
+                            "Now held: user FRED SELECT on PARTS (granted by BOSS), user FRED SELECT on PARTS "
+                            "(granted by SYSDBA).\nNo longer held: user FRED SELECT on PARTS (granted by SYSDBA)."
+                            "\n\nUndo puts back what they were before \"Grant SELECT\". Go on?"));
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
+
+    w->ui().boxes.clear();
+    w->ui().answers = {QMessageBox::Yes};
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), start);
+}
+
+// A login that may not name another grantor gives back rows others granted as its own: the
+// question says so, default No, and No sends nothing.
+void TestUndo::grantorsAnotherLoginCannotName()
+{
+    w->connectAs(QStringLiteral("BOSS"));
+    w->view(true);
+    w->place(QStringLiteral("WORKER"), QStringLiteral("PARTS"));
+    w->ui().answers = {QMessageBox::Yes}; // W3's SELECT goes with it
+    w->key(Qt::Key_S);
+    QVERIFY(!w->everyRow().contains(QStringLiteral("W3 PARTS S by WORKER")));
+    const QStringList revoked = w->everyRow();
+
+    w->ui().boxes.clear();
+    w->ui().answers = {QMessageBox::No};
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY(w->ui().boxes[0].defaultNo);
+    QVERIFY2(w->ui().boxes[0].text.contains(
+                 QStringLiteral("These will be granted by BOSS instead: user W3 SELECT on PARTS (granted by WORKER).")),
+             qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(w->everyRow(), revoked);
+
+    w->ui().boxes.clear();
+    w->ui().answers = {QMessageBox::Yes};
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->statements(),
+             QStringList({"GRANT SELECT ON PARTS TO WORKER WITH GRANT OPTION", "GRANT SELECT ON PARTS TO W3"}));
+    QStringList expected = revoked;
+    expected << QStringLiteral("WORKER PARTS S by BOSS G") << QStringLiteral("W3 PARTS S by BOSS");
+    expected.sort();
+    QCOMPARE(w->everyRow(), expected);
+}
+
+// An undo the server refuses rolls back, says why, and stays to be tried again.
+void TestUndo::failedUndoKeepsItsEntry()
+{
+    w->connectAs(QStringLiteral("BOSS"));
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    w->key(Qt::Key_S);
+    w->key(Qt::Key_S);
+    // BOSS can no longer give SELECT on PARTS.
+    runAs(w->db, {"SYSDBA: REVOKE GRANT OPTION FOR SELECT ON PARTS FROM BOSS"});
+    const QStringList now = w->everyRow();
+    w->ui().boxes.clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY2(w->ui().boxes[0].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO FRED")),
+             qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->everyRow(), now);
+    QCOMPARE(undoText(), QStringLiteral("Undo Revoke SELECT"));
+}
+
+// The history outlives a lost connection when the same login reconnects to the same alias;
+// choosing an alias otherwise starts it afresh.
+void TestUndo::historyAcrossConnections()
+{
+    w->connectAs();
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    const QStringList start = w->everyRow();
+    w->key(Qt::Key_S);
+    testing::Check(w->db).execute(
+        QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    w->key(Qt::Key_I); // meets the lost connection
+    QVERIFY(!KelvaronForm->Database->connected());
+    w->ui().boxes.clear();
+    w->connectAs();
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), start);
+
+    w->key(Qt::Key_S);
+    w->connectAs();
+    QCOMPARE(undoText(), QString());
+}
+
+QTEST_MAIN(TestUndo)
+#include "test_undo.moc"
