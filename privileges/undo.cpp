@@ -48,7 +48,6 @@ void TKelvaronForm::UndoItemClick()
         run.framed = true;
         run.undoes = index;
         run.askLeftAlone = true;
-        run.regrantedBy = login().administrator ? QStringLiteral("the grantors they had") : login().name;
         plans::Plan sent;
         const PlanOutcome outcome = runPlan(
             run, [&] { return plans::undo(serverRows().onObjects(change.objects), change, login()); }, &sent);

@@ -27,6 +27,14 @@ QString rowCondition()
            + catalogue::notSystemRelation();
 }
 
+// The rows of an object in the order the server keeps them, which is the order it takes them in
+// when a revoke takes what was given on: a holder who still holds another row of the privilege
+// when one goes keeps what he gave on.
+QString storageOrder()
+{
+    return QStringLiteral(" ORDER BY P.RDB$DB_KEY");
+}
+
 // The rows a prepared statement of rowColumns() answers, made as they are fetched.
 Rows readRows(platform::PreparedStatement *statement, const QStringList &parameters)
 {
@@ -64,7 +72,8 @@ platform::PreparedStatement *ServerRows::statement(const QString &key, const QSt
 QString ServerRows::onRelationSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
-           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition();
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition()
+           + storageOrder();
 }
 
 Rows ServerRows::onRelation(const QString &relation)
@@ -102,7 +111,7 @@ QString rowsOnRelationsOf(const QString &users)
                  .arg(int(catalogue::GranteeType::User))
                  .arg(int(catalogue::GranteeType::Role))
                  .arg(catalogue::everyObjectType(true))
-           + rowCondition();
+           + rowCondition() + storageOrder();
 }
 
 } // namespace
@@ -121,7 +130,7 @@ QString ServerRows::onRelationsSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME IN (") + placeholders(namesAtOnce)
-           + QStringLiteral(") AND ") + rowCondition();
+           + QStringLiteral(") AND ") + rowCondition() + storageOrder();
 }
 
 QStringList ServerRows::filled(const QStringList &names)

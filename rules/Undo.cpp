@@ -90,6 +90,37 @@ Change changeBetween(const Rows &before, const Rows &after)
     }
     change.before = sorted(std::move(change.before));
     change.after = sorted(std::move(change.after));
+    // The rows of other pairs that an undo's revokes may take, as they stood when the command
+    // ended: the other rows of those privileges the holders of its pairs held (their column
+    // rows) and what they had given on, and onward. Taken, they come back.
+    const QSet<PairKey> pairs = pairsOf(change);
+    QSet<QString> givers; // "holder \n object \n kind \n code"
+    auto giver = [](const QString &user, const Row &r) {
+        return user + QLatin1Char('\n') + r.relation + QLatin1Char('\n') + QString::number(int(r.object))
+               + QLatin1Char('\n') + r.code;
+    };
+    for (const Rows *side : {&change.before, &change.after}) {
+        for (const Row &r : *side) {
+            if (plain(r.userKind))
+                givers.insert(giver(r.user, r));
+        }
+    }
+    std::vector<bool> taken(after.size(), false);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < after.size(); ++i) {
+            const Row &r = after[i];
+            if (taken[i] || pairs.contains(PairKey(r))
+                || (!givers.contains(giver(r.grantor, r)) && !givers.contains(giver(r.user, r))))
+                continue;
+            taken[i] = true;
+            grew = true;
+            change.givenOn.push_back(r);
+            if (plain(r.userKind))
+                givers.insert(giver(r.user, r));
+        }
+    }
+    change.givenOn = sorted(std::move(change.givenOn));
     std::sort(change.objects.begin(), change.objects.end(), [](const ObjectName &a, const ObjectName &b) {
         return a.name != b.name ? names::compare(a.name, b.name) < 0 : int(a.kind) < int(b.kind);
     });
@@ -139,12 +170,13 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
     wanted = sorted(std::move(wanted));
 
     Plan plan;
-    Rows rows = sorted(rowsNow);
-    const Rows now = rows;
+    // The rows as the server keeps them, in its order (which decides what a revoke takes with
+    // it); the revokes go in row order.
+    Rows rows = rowsNow;
+    const Rows now = sorted(rowsNow);
     // First the revokes: each row that is not wanted, or carries a grant option that is not. A
     // revoke may take others with it (a whole privilege its column rows, a grant option what
     // was given on with it); those come back with the grants.
-    Rows named;
     for (const Row &r : now) {
         if (!findGrant(rows, r))
             continue; // taken by an earlier revoke
@@ -166,42 +198,46 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
         step.sql = revokeSql(r, login, optionOnly);
         applyStep(rows, step);
         plan.steps.push_back(step);
-        named.push_back(r);
     }
-    // What the revokes took from others beyond the rows they name, a holder's own column rows
-    // aside: the question says so, as for any command.
-    for (const Row &r : lost(now, rows, named)) {
-        const bool ownColumns = std::any_of(named.begin(), named.end(), [&](const Row &n) {
-            return sameHolder(n, r) && sameObject(n, r) && n.code == r.code;
-        });
-        if (!ownColumns)
-            plan.onward.push_back(r);
-    }
-
-    // Then the grants, each grantor's own right before what he gave on with it.
+    // Then the grants: the rows the change's pairs held before it, and the rows of others a
+    // revoke took with it that were there when the command ended. What was given on since with
+    // the right the undo takes back goes with it, and the question says so. A grantor's own
+    // right goes before what he gave on with it.
     struct Pending
     {
         Row row; // as it is to be granted
         Row was; // as it was
     };
     std::vector<Pending> pending;
-    for (const Row &w : wanted) {
-        auto stands = [&](const Row &g) {
-            const Row *held = findGrant(rows, g);
-            return held && (held->grantOption || !g.grantOption);
-        };
+    auto stands = [&](const Row &g) {
+        const Row *held = findGrant(rows, g);
+        return held && (held->grantOption || !g.grantOption);
+    };
+    auto addPending = [&](const Row &w) {
         if (stands(w))
-            continue;
+            return;
         Row g = w;
         if (g.grantor != login.name && !login.administrator)
             g.grantor = login.name;
         if (stands(g))
-            continue;
+            return;
         if (g.userKind == GranteeKind::UnixGroup) {
             plan.notRegranted.push_back(w);
-            continue;
+            return;
         }
         pending.push_back({g, w});
+    };
+    for (const Row &w : wanted) {
+        if (pairs.contains(PairKey(w)))
+            addPending(w);
+    }
+    for (const Row &r : now) {
+        if (pairs.contains(PairKey(r)) || findGrant(rows, r))
+            continue;
+        if (std::any_of(change.givenOn.begin(), change.givenOn.end(), [&](const Row &g) { return sameRow(g, r); }))
+            addPending(r);
+        else
+            plan.onward.push_back(r);
     }
     // Whether q gives p's grantor, as p is granted or as it was, the right p passes on.
     auto givesGrantorTheRight = [](const Pending &q, const Pending &p) {

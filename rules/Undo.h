@@ -18,6 +18,10 @@ struct Change
     ObjectNames objects;
     Rows before;
     Rows after;
+    // The rows of other pairs on those objects that an undo's revokes may take with them (the
+    // column rows of the pairs' holders, what they had given on, and onward), as they stood when
+    // it ended.
+    Rows givenOn;
 
     bool empty() const { return objects.empty(); }
 };
@@ -44,10 +48,12 @@ struct Differences
 Differences differences(const Rows &left, const Rows &now);
 
 // The plan that makes the rows on the change's pairs what they were before it, every other row
-// on its objects as it is now (rowsNow: every row on them). Rows the server takes with its
-// revokes come back as they were. The login names each grantor as it was where it may (SYSDBA
-// and the owner); otherwise the row comes back granted by the login and is listed in the plan's
-// grantorChanged. Rows of others the login may not revoke are left (the plan's leftAlone).
+// on its objects as it is now (rowsNow: every row on them). A row of another pair that a revoke
+// takes with it comes back when it was there as the command ended; one given on since goes with
+// the right the undo takes back and is listed in the plan's onward, to be asked about. The
+// login names each grantor as it was where it may (SYSDBA and the owner); otherwise the row
+// comes back granted by the login and is listed in the plan's grantorChanged. Rows of others
+// the login may not revoke are left (the plan's leftAlone).
 Plan undo(const Rows &rowsNow, const Change &change, const Login &login);
 
 // The commands that can be taken back, newest last. Ctrl+Z in a row walks back from the newest;

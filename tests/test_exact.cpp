@@ -544,8 +544,9 @@ void TestExact::modelCheck()
                 continue;
             }
             if (rowsAfter != history[size_t(nextUndo)].before)
-                qWarning("seed %u, command %d: undo\nstatements: %s", seed, n,
-                         qPrintable(w->statements().join(QStringLiteral("; "))));
+                qWarning("seed %u, command %d: undo\nstatements: %s\nbefore undo: %s\nafter: %s\nexpected: %s", seed, n,
+                         qPrintable(w->statements().join(QStringLiteral("; "))), qPrintable(rowsBefore.join(", ")),
+                         qPrintable(rowsAfter.join(", ")), qPrintable(history[size_t(nextUndo)].before.join(", ")));
             QCOMPARE(rowsAfter, history[size_t(nextUndo)].before);
             ++undone;
             const int taken = nextUndo;

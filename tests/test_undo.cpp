@@ -54,6 +54,7 @@ private slots:
     void everyCommandTakenBack();
     void walkingBackAndTakingAnUndoBack();
     void anotherConnectionsChange();
+    void whatWasGivenOnSince();
     void grantorsAnotherLoginCannotName();
     void failedUndoKeepsItsEntry();
     void historyAcrossConnections();
@@ -283,6 +284,45 @@ void TestUndo::anotherConnectionsChange()
     QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
 
     w->ui().boxes.clear();
+    w->ui().answers = {QMessageBox::Yes};
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), start);
+}
+
+// What another connection gave on since, with the right the undo takes back, goes with it:
+// the question says so, as for any command, and No sends nothing.
+void TestUndo::whatWasGivenOnSince()
+{
+    w->connectAs();
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    const QStringList start = w->everyRow();
+    w->ui().onModal = [&](QDialog *dialog) {
+        for (int row = 0; row < RolesForm->RolesTable->rowCount(); ++row) {
+            if (RolesForm->RolesTable->item(row, 0)->text() == QLatin1String("MANAGER")) {
+                RolesForm->RolesTable->item(row, 0)->setCheckState(Qt::Checked);
+                RolesForm->RolesTable->item(row, 1)->setCheckState(Qt::Checked);
+            }
+        }
+        RolesForm->OKButton->click();
+        return dialog->result();
+    };
+    KelvaronForm->RolesItem->trigger();
+    w->ui().onModal = nullptr;
+    runAs(w->db, {"FRED: GRANT MANAGER TO W4"});
+    const QStringList given = w->everyRow();
+
+    w->ui().answers = {QMessageBox::No};
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY(w->ui().boxes[0].defaultNo);
+    QCOMPARE(w->ui().boxes[0].text,
+             QStringLiteral("This also removes privileges given on to others: user W4 member of role MANAGER."
+                            "\n\nGo on?"));
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(w->everyRow(), given);
+
     w->ui().answers = {QMessageBox::Yes};
     w->key(Qt::Key_Z);
     QCOMPARE(w->everyRow(), start);
