@@ -17,21 +17,20 @@ namespace {
 void cascade(Rows &rows, const Row &lostBy);
 
 // What the holder granted on of that privilege goes, and what its grantees granted on with it.
-// The server takes the rows one at a time in the order it keeps them (the order of rows), and
-// looks at what each one's holder still holds as that row goes: a holder of two rows who loses
-// the one with the grant option first still holds the other then, and keeps what he gave on.
 void dropGivenBy(Rows &rows, const Row &holder)
 {
-    for (;;) {
-        const auto given = std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
-            return r.grantor == holder.user && sameObject(r, holder) && r.code == holder.code;
-        });
-        if (given == rows.end())
-            return;
-        const Row r = *given;
-        rows.erase(given);
+    Rows removed;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row &r) {
+                                  const bool given
+                                      = r.grantor == holder.user && sameObject(r, holder) && r.code == holder.code;
+                                  if (given)
+                                      removed.push_back(r);
+                                  return given;
+                              }),
+               rows.end());
+    for (const Row &r : removed)
         cascade(rows, r);
-    }
 }
 
 // When a user loses a row of a privilege that carried the grant option and holds no row of

@@ -27,14 +27,6 @@ QString rowCondition()
            + catalogue::notSystemRelation();
 }
 
-// The rows of an object in the order the server keeps them, which is the order it takes them in
-// when a revoke takes what was given on: a holder who still holds another row of the privilege
-// when one goes keeps what he gave on.
-QString storageOrder()
-{
-    return QStringLiteral(" ORDER BY P.RDB$DB_KEY");
-}
-
 // The rows a prepared statement of rowColumns() answers, made as they are fetched.
 Rows readRows(platform::PreparedStatement *statement, const QStringList &parameters)
 {
@@ -72,8 +64,7 @@ platform::PreparedStatement *ServerRows::statement(const QString &key, const QSt
 QString ServerRows::onRelationSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
-           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition()
-           + storageOrder();
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition();
 }
 
 Rows ServerRows::onRelation(const QString &relation)
@@ -111,7 +102,7 @@ QString rowsOnRelationsOf(const QString &users)
                  .arg(int(catalogue::GranteeType::User))
                  .arg(int(catalogue::GranteeType::Role))
                  .arg(catalogue::everyObjectType(true))
-           + rowCondition() + storageOrder();
+           + rowCondition();
 }
 
 } // namespace
@@ -130,7 +121,7 @@ QString ServerRows::onRelationsSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME IN (") + placeholders(namesAtOnce)
-           + QStringLiteral(") AND ") + rowCondition() + storageOrder();
+           + QStringLiteral(") AND ") + rowCondition();
 }
 
 QStringList ServerRows::filled(const QStringList &names)

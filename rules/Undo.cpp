@@ -170,8 +170,7 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
     wanted = sorted(std::move(wanted));
 
     Plan plan;
-    // The rows as the server keeps them, in its order (which decides what a revoke takes with
-    // it); the revokes go in row order.
+    // The rows as they will stand after each step; the revokes go in row order.
     Rows rows = rowsNow;
     const Rows now = sorted(rowsNow);
     // First the revokes: each row that is not wanted, or carries a grant option that is not. A

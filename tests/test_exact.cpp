@@ -781,11 +781,16 @@ void TestExact::modelCheck()
             model = before;
         } else if (!question.isEmpty() && !regrants) {
             // The plan asked about holds every pair it takes beyond what the command named.
+            // A row the question listed may stay: when a holder loses two rows of a privilege, one
+            // with the grant option, whether what he gave on goes depends on the order in which the
+            // server takes them, which the rows do not show, and the question lists it to be safe.
+            const QMap<QString, bool> afterCommand = options(w->db);
             for (const QString &item : askedItems()) {
-                if (item.endsWith(QStringLiteral(" (grant option)")))
-                    model[item.chopped(15)] = false;
+                const QString pair = item.endsWith(QStringLiteral(" (grant option)")) ? item.chopped(15) : item;
+                if (afterCommand.contains(pair))
+                    model[pair] = afterCommand.value(pair);
                 else
-                    model.remove(item);
+                    model.remove(pair);
             }
             // The model no longer holds what the command named nor what the plan asked about, so
             // nothing else may have gone, the acting user's own rows included (a copy's source
