@@ -508,6 +508,11 @@ void TKelvaronForm::DBComboChange()
     MasterQuery->close();
     Database->close();
 
+    // Another alias starts afresh at once, whatever comes of its login.
+    if (m_historyKeptFor.section(QLatin1Char('\n'), 0, 0) != DBCombo->itemText(index)) {
+        m_history.clear();
+        m_historyKeptFor.clear();
+    }
     LoginForm->DatabaseEdit->setText(DBCombo->itemText(index));
     LoginForm->PasswordEdit->setText(QString());
     if (platform::ui().execModal(LoginForm) != QDialog::Accepted) {

@@ -53,8 +53,9 @@ void TKelvaronForm::UndoItemClick()
             run, [&] { return plans::undo(serverRows().onObjects(change.objects), change, login()); }, &sent);
         if (outcome == PlanOutcome::Declined)
             return;
-        // The rows were already what they were before it: the next undo goes further back.
-        if (outcome == PlanOutcome::NothingToSend)
+        // The rows were already what they were before it: the next undo goes further back. Rows
+        // the login may not touch keep the entry.
+        if (outcome == PlanOutcome::NothingToSend && sent.leftAlone.empty() && sent.notRegranted.empty())
             m_history.push({}, index);
         refreshAfterChange(sent);
     });

@@ -218,8 +218,12 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
         Row g = w;
         if (g.grantor != login.name && !login.administrator)
             g.grantor = login.name;
-        if (stands(g))
+        if (stands(g)) {
+            // The login's own row of the pair stands in for it: the question says so.
+            if (g.grantor != w.grantor)
+                plan.grantorChanged.push_back(w);
             return;
+        }
         if (g.userKind == GranteeKind::UnixGroup) {
             plan.notRegranted.push_back(w);
             return;

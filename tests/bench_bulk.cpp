@@ -208,7 +208,23 @@ int main(int argc, char *argv[])
             double rawMs = 0;
             for (const Read &read : run.reads)
                 rawMs += raw.run(read.sql, read.parameters);
+            // The command keeps what it changed, to be taken back: the rows on the objects it
+            // changed, before and after its statements, eight objects a query.
+            QStringList changed;
+            if (const plans::Change *kept = form->history().next()) {
+                for (const plans::ObjectName &object : kept->objects)
+                    changed << object.name;
+            }
+            auto readKept = [&] {
+                double ms = 0;
+                for (int i = 0; i < changed.size(); i += plans::ServerRows::namesAtOnce)
+                    ms += raw.run(plans::ServerRows::onRelationsSql(),
+                                  plans::ServerRows::filled(changed.mid(i, plans::ServerRows::namesAtOnce)));
+                return ms;
+            };
+            rawMs += readKept();
             rawMs += raw.statements(forms.statements);
+            rawMs += readKept();
             if (reopensUsers)
                 rawMs += raw.run(text(catalogue::userListSql()));
             if (reopensMaster)

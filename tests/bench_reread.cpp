@@ -338,11 +338,16 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         };
         const QString planRows = plans::ServerRows::onRelationSql();
         const QString privilegeRows = text(catalogue::privilegesOfUserSql());
+        // A command keeps what it changed, to be taken back: the rows on its relation before
+        // and after its statement.
+        const QString keptRows = plans::ServerRows::onRelationsSql();
+        const QStringList keptOn = plans::ServerRows::filled({relation});
         bool afterRepaint = true;
         auto rawCommand = [&](const QString &statement, bool readsPlanRows) {
             if (afterRepaint)
                 repaintWindow();
-            return (readsPlanRows ? raw.run(planRows, {relation}) : 0.0) + raw.statements({statement})
+            return (readsPlanRows ? raw.run(planRows, {relation}) : 0.0) + raw.run(keptRows, keptOn)
+                   + raw.statements({statement}) + raw.run(keptRows, keptOn)
                    + raw.run(privilegeRows, bench::parametersOf(privilegeRows, user));
         };
         int turn = 0;

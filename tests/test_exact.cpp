@@ -786,11 +786,14 @@ void TestExact::modelCheck()
             // server takes them, which the rows do not show, and the question lists it to be safe.
             const QMap<QString, bool> afterCommand = options(w->db);
             for (const QString &item : askedItems()) {
-                const QString pair = item.endsWith(QStringLiteral(" (grant option)")) ? item.chopped(15) : item;
-                if (afterCommand.contains(pair))
-                    model[pair] = afterCommand.value(pair);
-                else
-                    model.remove(pair);
+                if (item.endsWith(QStringLiteral(" (grant option)"))) {
+                    const QString pair = item.chopped(15);
+                    model[pair] = afterCommand.value(pair, false);
+                } else if (afterCommand.contains(item)) {
+                    model[item] = afterCommand.value(item);
+                } else {
+                    model.remove(item);
+                }
             }
             // The model no longer holds what the command named nor what the plan asked about, so
             // nothing else may have gone, the acting user's own rows included (a copy's source

@@ -329,9 +329,11 @@ void TestUndo::whatWasGivenOnSince()
 }
 
 // A login that may not name another grantor gives back rows others granted as its own: the
-// question says so, default No, and No sends nothing.
+// question says so, default No, and No sends nothing. A row whose pair the login already holds
+// itself is named too: it does not come back as it was.
 void TestUndo::grantorsAnotherLoginCannotName()
 {
+    runAs(w->db, {"BOSS: GRANT SELECT ON PARTS TO FRED", "WORKER: GRANT SELECT ON PARTS TO FRED"});
     w->connectAs(QStringLiteral("BOSS"));
     w->view(true);
     w->place(QStringLiteral("WORKER"), QStringLiteral("PARTS"));
@@ -347,7 +349,8 @@ void TestUndo::grantorsAnotherLoginCannotName()
     QCOMPARE(w->ui().boxes.size(), 1);
     QVERIFY(w->ui().boxes[0].defaultNo);
     QVERIFY2(w->ui().boxes[0].text.contains(
-                 QStringLiteral("These will be granted by BOSS instead: user W3 SELECT on PARTS (granted by WORKER).")),
+                 QStringLiteral("These will be granted by BOSS instead: user FRED SELECT on PARTS (granted by WORKER), "
+                                "user W3 SELECT on PARTS (granted by WORKER).")),
              qPrintable(w->ui().boxes[0].text));
     QCOMPARE(w->statements(), QStringList());
     QCOMPARE(w->everyRow(), revoked);
