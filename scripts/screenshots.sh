@@ -8,8 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$root/scripts/install-deps.sh" firebird3.0-examples
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_BENCHMARKS=ON > /dev/null
-cmake --build "$root/build" --target screenshots -j"$(nproc)"
+cmake -S "$root" -B "${KELVARON_SCREENSHOTS_BUILD:-$root/build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARON_BENCHMARKS=ON > /dev/null
+cmake --build "${KELVARON_SCREENSHOTS_BUILD:-$root/build}" --target screenshots -j"$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -37,4 +37,4 @@ printf '\n[EMPLOYEE]\nTYPE=INTRBASE\nSERVER NAME=%s\n' "$employee" >> "$XDG_CONF
 # A white root window: the parts of the pictures beside the windows stay plain.
 unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24 -wr" \
-  "$root/build/tests/screenshots" "$root/docs" KELVARON_DEMO EMPLOYEE
+  "${KELVARON_SCREENSHOTS_BUILD:-$root/build}/tests/screenshots" "$root/docs" KELVARON_DEMO EMPLOYEE

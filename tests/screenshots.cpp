@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,7 +115,11 @@ bool choose(const QString &alias)
     }
     KelvaronForm->DBCombo->setCurrentIndex(index);
     emit KelvaronForm->DBCombo->activated(index);
-    if (!KelvaronForm->Database->connected()) {
+    // The lists load in the background after the login.
+    QDeadlineTimer deadline(20000);
+    while (KelvaronForm->loading() && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (!KelvaronForm->Database->connected() || KelvaronForm->loading()) {
         std::fprintf(stderr, "screenshots: cannot connect to %s\n", qPrintable(alias));
         return false;
     }
@@ -191,15 +196,20 @@ int main(int argc, char *argv[])
     KelvaronForm->DetailGrid->setFocus();
     shoot(QStringLiteral("by-user.png"), {KelvaronForm});
 
-    // The edit menu, opened on the user list, where every command applies.
+    // The edit menu, opened on the user list, where every command applies, after a toggle it
+    // offers to take back (and then takes back).
+    KelvaronForm->DetailGrid->setFocus();
+    QTest::keyClick(KelvaronForm->DetailGrid, Qt::Key_I, Qt::ControlModifier);
     const QRect fred = KelvaronForm->MasterGrid->visualRect(
         KelvaronForm->MasterGrid->model()->index(KelvaronForm->MasterQuery->recNo(), 0));
     KelvaronForm->MasterGrid->setFocus();
     KelvaronForm->popupGridMenu(KelvaronForm->MasterGrid,
                                 KelvaronForm->MasterGrid->viewport()->mapToGlobal(fred.center()));
 
-    // The copy dialog: FRED's privileges on ORDERS to other users.
     KelvaronForm->DetailGrid->setFocus();
+    QTest::keyClick(KelvaronForm->DetailGrid, Qt::Key_Z, Qt::ControlModifier);
+
+    // The copy dialog: FRED's privileges on ORDERS to other users.
     KelvaronForm->UserCopyItem->trigger();
 
     // The roles dialog: FRED's roles.

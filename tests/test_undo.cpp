@@ -57,6 +57,7 @@ private slots:
     void whatWasGivenOnSince();
     void grantorsAnotherLoginCannotName();
     void failedUndoKeepsItsEntry();
+    void rowsLeftAloneKeepTheEntry();
     void historyAcrossConnections();
 
 private:
@@ -384,6 +385,27 @@ void TestUndo::failedUndoKeepsItsEntry()
              qPrintable(w->ui().boxes[0].text));
     QCOMPARE(w->everyRow(), now);
     QCOMPARE(undoText(), QStringLiteral("Undo Revoke SELECT"));
+}
+
+// An undo that can send nothing because the rows in its way are somebody else's, which the
+// login may not revoke, says so and stays to be taken back.
+void TestUndo::rowsLeftAloneKeepTheEntry()
+{
+    w->connectAs(QStringLiteral("BOSS"));
+    w->view(true);
+    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    w->key(Qt::Key_S);
+    runAs(w->db, {"SYSDBA: REVOKE SELECT ON PARTS FROM FRED GRANTED BY BOSS", "SYSDBA: GRANT SELECT ON PARTS TO FRED"});
+    const QStringList now = w->everyRow();
+    w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes};
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 2);
+    QVERIFY2(w->ui().boxes[1].text.contains(QStringLiteral("user FRED SELECT on PARTS (granted by SYSDBA)")),
+             qPrintable(w->ui().boxes[1].text));
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(w->everyRow(), now);
+    QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
 }
 
 // The history outlives a lost connection when the same login reconnects to the same alias;
