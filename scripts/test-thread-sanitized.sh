@@ -18,4 +18,21 @@ cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:suppressions=$root/scripts/sanitizers/tsan.supp"
 cd "$build"
 regex="^($(IFS='|'; echo "${tests[*]}"))\$"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R "$regex" "$@"
+# Now and then, on this machine's kernel, the sanitizer's own runtime asks for an impossible
+# mapping (hundreds of terabytes) and the test dies with "ThreadSanitizer failed to allocate"
+# before any report: seen about once in eight runs, at no fixed place, with or without address
+# randomisation. A test that died that way, and only that way, runs again, twice at most; a
+# report of a race or any other failure fails at once.
+log="$build/Testing/Temporary/LastTest.log"
+for attempt in 1 2 3; do
+  if [ "$attempt" = 1 ]; then
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R "$regex" "$@" && exit 0
+  else
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --rerun-failed "$@" && exit 0
+  fi
+  if grep -q "WARNING: ThreadSanitizer\|FAIL!" "$log" || ! grep -q "ThreadSanitizer failed to allocate" "$log"; then
+    exit 1
+  fi
+  echo "the sanitizer's runtime could not map its memory: the tests that died of it run again"
+done
+exit 1
