@@ -61,8 +61,18 @@ private slots:
     void historyAcrossConnections();
 
 private:
+    // Connected as the login, By User, on the user and the relation.
+    void byUserOn(const QString &login, const QString &user, const QString &relation);
+
     std::unique_ptr<testing::Window> w;
 };
+
+void TestUndo::byUserOn(const QString &login, const QString &user, const QString &relation)
+{
+    w->connectAs(login);
+    w->view(true);
+    w->place(user, relation);
+}
 
 void TestUndo::init()
 {
@@ -220,9 +230,7 @@ void TestUndo::everyCommandTakenBack()
 // was undone. The journal frames each undo.
 void TestUndo::walkingBackAndTakingAnUndoBack()
 {
-    w->connectAs();
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     const QStringList start = w->everyRow();
     QCOMPARE(undoText(), QString());
     w->key(Qt::Key_S);
@@ -264,9 +272,7 @@ void TestUndo::walkingBackAndTakingAnUndoBack()
 // asks, default No; No sends nothing and keeps the entry; Yes puts back the rows from before.
 void TestUndo::anotherConnectionsChange()
 {
-    w->connectAs();
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     const QStringList start = w->everyRow();
     w->key(Qt::Key_S);
     runAs(w->db, {"SYSDBA: GRANT SELECT ON PARTS TO FRED WITH GRANT OPTION", "BOSS: GRANT SELECT ON PARTS TO FRED"});
@@ -294,9 +300,7 @@ void TestUndo::anotherConnectionsChange()
 // the question says so, as for any command, and No sends nothing.
 void TestUndo::whatWasGivenOnSince()
 {
-    w->connectAs();
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     const QStringList start = w->everyRow();
     w->ui().onModal = [&](QDialog *dialog) {
         for (int row = 0; row < RolesForm->RolesTable->rowCount(); ++row) {
@@ -335,9 +339,7 @@ void TestUndo::whatWasGivenOnSince()
 void TestUndo::grantorsAnotherLoginCannotName()
 {
     runAs(w->db, {"BOSS: GRANT SELECT ON PARTS TO FRED", "WORKER: GRANT SELECT ON PARTS TO FRED"});
-    w->connectAs(QStringLiteral("BOSS"));
-    w->view(true);
-    w->place(QStringLiteral("WORKER"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("BOSS"), QStringLiteral("WORKER"), QStringLiteral("PARTS"));
     w->ui().answers = {QMessageBox::Yes}; // W3's SELECT goes with it
     w->key(Qt::Key_S);
     QVERIFY(!w->everyRow().contains(QStringLiteral("W3 PARTS S by WORKER")));
@@ -370,9 +372,7 @@ void TestUndo::grantorsAnotherLoginCannotName()
 // An undo the server refuses rolls back, says why, and stays to be tried again.
 void TestUndo::failedUndoKeepsItsEntry()
 {
-    w->connectAs(QStringLiteral("BOSS"));
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("BOSS"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     w->key(Qt::Key_S);
     w->key(Qt::Key_S);
     // BOSS can no longer give SELECT on PARTS.
@@ -391,9 +391,7 @@ void TestUndo::failedUndoKeepsItsEntry()
 // login may not revoke, says so and stays to be taken back.
 void TestUndo::rowsLeftAloneKeepTheEntry()
 {
-    w->connectAs(QStringLiteral("BOSS"));
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("BOSS"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     w->key(Qt::Key_S);
     runAs(w->db, {"SYSDBA: REVOKE SELECT ON PARTS FROM FRED GRANTED BY BOSS", "SYSDBA: GRANT SELECT ON PARTS TO FRED"});
     const QStringList now = w->everyRow();
@@ -412,9 +410,7 @@ void TestUndo::rowsLeftAloneKeepTheEntry()
 // choosing an alias otherwise starts it afresh.
 void TestUndo::historyAcrossConnections()
 {
-    w->connectAs();
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     const QStringList start = w->everyRow();
     w->key(Qt::Key_S);
     testing::Check(w->db).execute(
@@ -422,9 +418,7 @@ void TestUndo::historyAcrossConnections()
     w->key(Qt::Key_I); // meets the lost connection
     QVERIFY(!KelvaronForm->Database->connected());
     w->ui().boxes.clear();
-    w->connectAs();
-    w->view(true);
-    w->place(QStringLiteral("FRED"), QStringLiteral("PARTS"));
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("FRED"), QStringLiteral("PARTS"));
     QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
     w->key(Qt::Key_Z);
     QCOMPARE(w->everyRow(), start);
