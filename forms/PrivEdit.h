@@ -333,6 +333,9 @@ private:
     // The openings of the detail and of the privilege rows its flags were last calculated
     // from, every row of it; (0, 0) when not known.
     std::pair<quint64, quint64> m_flagsOf{0, 0};
+    // The kind of the master's row the flags were calculated for: by relation, a step to another
+    // kind changes every letter of the fifth flag.
+    QString m_flagsKind;
 
     // Re-reads off the window's thread, on an attachment of the reader's own.
     platform::BackgroundReader *m_reader = nullptr;

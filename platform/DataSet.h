@@ -156,8 +156,9 @@ public:
     bool removeName(const QString &name, const QString &kind = {});
 
     // Shows only the rows whose name (field 0) the predicate accepts; none shows every row.
-    // The current row stays on its name while it is shown, else goes to the first row shown.
-    // No query: the rows are in memory. A re-open applies the filter again.
+    // The current row stays on its name while it is shown, else goes to the first row shown;
+    // a filter that shows no row keeps the name, and the list goes back to it once it shows it
+    // again (the filter changed or cleared). No query: the rows are in memory. A re-open applies the filter again.
     using NameFilter = std::function<bool(const QString &name)>;
     void setFilter(const NameFilter &matches);
     bool filtered() const { return bool(m_filter); }
@@ -210,6 +211,9 @@ private:
     // While a filter is set: every row, of which m_rows holds those shown.
     std::vector<Row> m_all;
     NameFilter m_filter;
+    // The name a filter that shows no row hides, returned to when it is shown again.
+    QString m_heldName;
+    QString m_heldKind;
     void applyFilter();
     bool m_active = false;
     bool m_bof = true;

@@ -197,13 +197,18 @@ void DataSet::setFilter(const NameFilter &matches)
 {
     if (!matches && !m_filter)
         return;
-    const QString name = valueAt(m_current, 0);
-    const QString kind = kindAt(m_current);
+    // A find that shows nothing keeps the name the list stood on, to return to it.
+    const bool held = m_current < 0 && !m_heldName.isEmpty();
+    const QString name = held ? m_heldName : valueAt(m_current, 0);
+    const QString kind = held ? m_heldKind : kindAt(m_current);
     if (m_active && !m_filter)
         m_all = m_rows;
     m_filter = matches;
-    if (!m_active)
+    if (!m_active) {
+        m_heldName.clear();
+        m_heldKind.clear();
         return;
+    }
     if (m_filter) {
         applyFilter();
     } else {
@@ -216,12 +221,15 @@ void DataSet::setFilter(const NameFilter &matches)
     computeCalculatedFields();
     const int row = rowOf(name, kind);
     m_current = row >= 0 ? row : (m_rows.empty() ? -1 : 0);
+    m_heldName = m_current < 0 ? name : QString();
+    m_heldKind = m_current < 0 ? kind : QString();
     m_bof = m_current <= 0;
     m_eof = m_rows.empty();
     ++m_generation;
     notify(false);
-    // A move only when the current row is another name: nothing is read again for the same one.
-    if (valueAt(m_current, 0) != name || kindAt(m_current) != kind)
+    // A move only when the current row is another name, or the list stands on a row again:
+    // nothing is read again for the same one.
+    if (m_current >= 0 ? held || valueAt(m_current, 0) != name || kindAt(m_current) != kind : !held)
         fireScroll();
 }
 

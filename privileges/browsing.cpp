@@ -181,12 +181,18 @@ void TKelvaronForm::readRoleNames()
 void TKelvaronForm::openDetail()
 {
     readRoleNames();
+    if (MasterQuery->recordCount() <= 0 && DetailQuery->active() && DetailQuery->recNo() >= 0)
+        m_detailHeld = {DetailQuery->field(0)->asString(), DetailQuery->kindAt(DetailQuery->recNo())};
     DetailQuery->close();
     PrivQuery->close();
     if (MasterQuery->recordCount() > 0) {
         setPrivilegeParams(PrivQuery, MasterQuery);
         PrivQuery->open();
         DetailQuery->open();
+        const auto [name, kind] = std::exchange(m_detailHeld, {});
+        const int row = name.isEmpty() ? -1 : DetailQuery->rowOf(name, kind);
+        if (row > 0)
+            DetailQuery->moveTo(row);
     }
     if (MasterQuery == RelationSet)
         CheckProcedure();

@@ -194,6 +194,7 @@ void TKelvaronForm::startLoading()
     // A new connection shows what the server holds: nothing kept from before.
     MasterQuery->forgetKeptName();
     DetailQuery->forgetKeptName();
+    m_detailHeld = {};
     setUpLists();
     m_loading = true;
     setCursor(Qt::BusyCursor);

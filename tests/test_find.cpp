@@ -24,6 +24,8 @@ private slots:
     void namesMatchAsTypedOrUpperCased();
     void currentNameKeptAndEscShowsAll();
     void noMatchLeavesNothingToActOn();
+    void noMatchKeepsTheCurrentNames_data();
+    void noMatchKeepsTheCurrentNames();
     void typeToJumpAndTheCopyDialog();
 
 private:
@@ -119,6 +121,45 @@ void TestFind::noMatchLeavesNothingToActOn()
     w->ui().saveAs.clear();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(w->ui().saveFilters, QStringList{QStringLiteral("The whole database (*.sql)")});
+}
+
+void TestFind::noMatchKeepsTheCurrentNames_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("left list, Esc") << false << false;
+    QTest::newRow("right list, Esc") << true << false;
+    QTest::newRow("left list, emptied and Enter") << false << true;
+    QTest::newRow("right list, emptied and Enter") << true << true;
+}
+
+// A find that shows nothing, closed or emptied, leaves both lists where they stood: the next key
+// acts on the names the user chose.
+void TestFind::noMatchKeepsTheCurrentNames()
+{
+    QFETCH(bool, detail);
+    QFETCH(bool, byEnter);
+    w->connectAs();
+    w->place(QStringLiteral("FRED"), QStringLiteral("V_ORDERS"));
+    platform::DataGrid *grid = detail ? KelvaronForm->DetailGrid : KelvaronForm->MasterGrid;
+    QLineEdit *field = detail ? KelvaronForm->DetailFind : KelvaronForm->MasterFind;
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("qq"));
+    QCOMPARE((detail ? KelvaronForm->DetailQuery : KelvaronForm->MasterQuery)->recordCount(), 0);
+    if (byEnter) {
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Return);
+    } else {
+        QTest::keyClick(field, Qt::Key_Escape);
+    }
+    QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("FRED"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("V_ORDERS"));
+    QCOMPARE(testing::flags(), QStringLiteral("S----"));
+    // Ctrl+S takes FRED's SELECT on V_ORDERS, nobody else's.
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON V_ORDERS FROM FRED")});
 }
 
 void TestFind::typeToJumpAndTheCopyDialog()
