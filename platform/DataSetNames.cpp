@@ -135,8 +135,12 @@ void DataSet::insertName(const QString &name, const QString &kind)
             return;
     }
     const auto [row, present] = placeName(name, kind);
-    if (present)
+    if (present) {
+        // A kept name the server did not list is listed again: a switch of lists takes it.
+        if (isPlaced(m_rows[size_t(row)]))
+            m_placed = false;
         return;
+    }
     if (m_current >= row)
         ++m_current;
     else if (m_current < 0)

@@ -33,6 +33,7 @@ private slots:
     void aRoleNamesItsMembers();
     void adminOptionOffKeepsWhatAnotherGrantHolds();
     void copyAllToARoleGivesNoMembership();
+    void aUserBackFromNothingIsListed();
 
 private:
     // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
@@ -353,6 +354,27 @@ void TestRoles::copyAllToARoleGivesNoMembership()
     for (const QString &statement : w->statements())
         QVERIFY2(!statement.startsWith(QStringLiteral("GRANT R1")), qPrintable(statement));
     QVERIFY(!memberships().contains(QStringLiteral("R2 R1 by SYSDBA")));
+}
+
+// DAVE loses his one membership and stays on the screen; a grant gives him a row again, and the
+// other view lists him at once, with his right.
+void TestRoles::aUserBackFromNothingIsListed()
+{
+    testing::Check(w->db).execute(QStringLiteral("GRANT R1 TO DAVE"));
+    w->connectAs();
+    w->place(QStringLiteral("DAVE"), QStringLiteral("PARTS"));
+    answerRoles({QStringLiteral("-R1")});
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE R1 FROM DAVE")});
+    QCOMPARE(testing::current(KelvaronForm->MasterQuery), QStringLiteral("DAVE"));
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements().last(), QStringLiteral("GRANT SELECT ON PARTS TO DAVE"));
+    w->view(false);
+    QCOMPARE(testing::current(KelvaronForm->MasterQuery), QStringLiteral("PARTS"));
+    QVERIFY2(testing::Window::listed(KelvaronForm->DetailQuery).contains(QStringLiteral("DAVE")),
+             qPrintable(testing::Window::listed(KelvaronForm->DetailQuery).join(' ')));
+    QCOMPARE(testing::current(KelvaronForm->DetailQuery), QStringLiteral("DAVE"));
+    QCOMPARE(testing::flags(), QStringLiteral("S----"));
 }
 
 QTEST_MAIN(TestRoles)
