@@ -326,6 +326,9 @@ private:
     // a role has no rights through PUBLIC or other roles.
     QSet<QString> m_roleNames;
     quint64 m_roleNamesOf = 0;
+    // The detail's name (and kind) while a find on the master shows nothing and the detail is
+    // closed: the detail goes back to it when the master stands on a row again.
+    std::pair<QString, QString> m_detailHeld;
     void readRoleNames();
     // The members of each role a tooltip named, for one reading of the privilege rows.
     QHash<QString, QString> m_roleMembers;

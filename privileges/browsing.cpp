@@ -217,8 +217,9 @@ void TKelvaronForm::RereadFlags()
 {
     // Whether every detail row shows the flags of the privilege rows read last: not so when
     // the detail was opened since without calculating them.
-    const bool calculated
-        = PrivQuery->active() && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
+    const QString kind = MasterQuery->kindAt(MasterQuery->recNo());
+    const bool calculated = PrivQuery->active() && m_flagsKind == kind
+                            && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
     // The rows shown so far are read again below: taken, not copied.
     shownRows();
     const shown::Rows before = std::move(m_shownRows);
@@ -245,8 +246,10 @@ void TKelvaronForm::RereadFlags()
     }
     if (!rows.empty())
         DetailQuery->recalculate(rows);
-    if (DetailQuery->active())
+    if (DetailQuery->active()) {
         m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
+        m_flagsKind = kind;
+    }
 }
 
 void TKelvaronForm::DetailQueryAfterScroll()
@@ -353,6 +356,7 @@ void TKelvaronForm::DetailQueryCalcFields()
         return;
     // Calculated while the detail opens, or again by RereadFlags, which notes it itself.
     m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
+    m_flagsKind = MasterQuery->kindAt(MasterQuery->recNo());
     const catalogue::ObjectType type = DetailQuery == RelationSet
                                            ? catalogue::objectTypeOf(catalogue::kindIn(DetailQueryKind->asString()))
                                            : detailRowType(-1);

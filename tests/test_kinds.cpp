@@ -36,6 +36,7 @@ private slots:
     void commandsOnAWholeUserKeepEachKind_data();
     void commandsOnAWholeUserKeepEachKind();
     void aRowIsFoundByKindAndName();
+    void aStepBetweenKindsShowsTheNewKindsLetter();
 
 private:
     // Puts the relation list on the object of that kind and name, the user list on the user.
@@ -431,6 +432,25 @@ void TestKinds::aRowIsFoundByKindAndName()
     testing::reread();
     QVERIFY(!kinded(KelvaronForm->relationSet()).contains(QStringLiteral("T1|S")));
     QVERIFY(kinded(KelvaronForm->relationSet()).contains(QStringLiteral("T1|K")));
+}
+
+// By relation, a step from a sequence to a package and back: FRED holds the fifth right on both,
+// and his cell shows the letter of the kind stepped onto.
+void TestKinds::aStepBetweenKindsShowsTheNewKindsLetter()
+{
+    w->connectAs();
+    w->view(false);
+    place(QStringLiteral("FRED"), QStringLiteral("T1|S"));
+    QCOMPARE(flags(), QStringLiteral("----G"));
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Up);
+    QCOMPARE(KelvaronForm->MasterQuery->kindAt(KelvaronForm->MasterQuery->recNo()), QStringLiteral("K"));
+    QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("FRED"));
+    QCOMPARE(flags(), QStringLiteral("----X"));
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_Down);
+    QCOMPARE(flags(), QStringLiteral("----G"));
+    testing::reread();
+    QCOMPARE(flags(), QStringLiteral("----G"));
 }
 
 QTEST_MAIN(TestKinds)
