@@ -119,6 +119,8 @@ bool isReservedWord(const QString &word)
             "LEADING",
             "LEFT",
             "LIKE",
+            "LOCALTIME",
+            "LOCALTIMESTAMP",
             "LONG",
             "LOWER",
             "MAX",

@@ -26,6 +26,14 @@ QString shellWord(const QString &word)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+// Whether a connection string names a server ("host:path", "host/port:path", "inet://...")
+// rather than a file or alias the embedded engine opens: a colon after its first character, as
+// the client library reads it.
+bool onServer(const QString &database)
+{
+    return database.indexOf(QLatin1Char(':')) > 0;
+}
+
 } // namespace
 
 QString privilegeScript(const Rows &rows, const ScriptHeader &header, const Login &login)
@@ -36,10 +44,18 @@ QString privilegeScript(const Rows &rows, const ScriptHeader &header, const Logi
     lines << QStringLiteral("-- Privileges of %1, %2, saved by %3 at %4.")
                  .arg(header.alias, header.scope, login.name, header.savedAt.toUTC().toString(Qt::ISODate));
     // As the login that saved it: its own rows carry no GRANTED BY and come back granted by it.
-    lines << QStringLiteral("-- Run it with: isql-fb -user %1 -ch UTF8 -i %2 %3")
-                 .arg(shellWord(login.name),
+    // A server wants the login's password: isql-fb asks for it at the terminal, or reads it
+    // from its standard input or the environment; the script never holds one. The embedded
+    // engine needs none.
+    const bool server = onServer(header.database);
+    lines << QStringLiteral("-- Run it with: isql-fb -user %1%2 -ch UTF8 -i %3 %4")
+                 .arg(shellWord(login.name), server ? QStringLiteral(" -fetch_password stdin") : QString(),
                       header.file.isEmpty() ? QStringLiteral("<this file>") : shellWord(header.file),
                       shellWord(header.database));
+    if (server)
+        lines << QStringLiteral("-- isql-fb asks for the password of %1; unattended, leave out -fetch_password stdin "
+                                "and set ISC_PASSWORD in the environment.")
+                     .arg(login.name);
     lines << QStringLiteral("-- Only SYSDBA and the owner of the database may run the lines with GRANTED BY.");
     lines << QString();
     for (const Row &r : sortedRows) {

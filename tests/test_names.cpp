@@ -8,8 +8,14 @@
 #include "rules/ServerRows.h"
 #include "support/Database.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <dlfcn.h>
+#include <firebird/Interface.h>
+#include <link.h>
 
 using names::NameKind;
 
@@ -30,7 +36,62 @@ private slots:
     void quotedNamesReachExactlyThatGrantee_data();
     void quotedNamesReachExactlyThatGrantee();
     void reservedWordsAreRefusedBareByTheServer();
+    void everyWordTheServerRefusesBareIsQuoted();
 };
+
+namespace {
+
+// The engine libraries whose parser reads the statements: the one an embedded attachment
+// loaded into this process, else those in the plugin folder under $FIREBIRD, the client
+// library's own plugin folder, or one beside the client library.
+QStringList engineLibraries()
+{
+    QStringList found;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const QString path = QString::fromLocal8Bit(info->dlpi_name);
+            if (QFileInfo(path).fileName().startsWith(QLatin1String("libEngine")))
+                static_cast<QStringList *>(data)->append(path);
+            return 0;
+        },
+        &found);
+    if (!found.isEmpty())
+        return found;
+    QStringList folders;
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        folders << qEnvironmentVariable("FIREBIRD") + QStringLiteral("/plugins");
+    Firebird::IConfigManager *config = Firebird::fb_get_master_interface()->getConfigManager();
+    folders << QString::fromLocal8Bit(config->getDirectory(Firebird::IConfigManager::DIR_PLUGINS));
+    Dl_info client;
+    if (dladdr(reinterpret_cast<void *>(&Firebird::fb_get_master_interface), &client) && client.dli_fname) {
+        const QDir dir = QFileInfo(QString::fromLocal8Bit(client.dli_fname)).absoluteDir();
+        folders << dir.filePath(QStringLiteral("../plugins"));
+        const QDir versions(dir.filePath(QStringLiteral("firebird")));
+        for (const QString &version : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << versions.filePath(version + QStringLiteral("/plugins"));
+    }
+    for (const QString &folder : folders) {
+        for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("libEngine*.so")}, QDir::Files))
+            found << file.absoluteFilePath();
+        if (!found.isEmpty())
+            break;
+    }
+    return found;
+}
+
+// Every upper-case word of identifier shape in a binary, standing alone, at most 31
+// characters: the parser's keywords are among them.
+QSet<QString> upperCaseWords(const QByteArray &binary)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9_$])[A-Z][A-Z0-9_$]{0,30}(?![A-Za-z0-9_$])"));
+    QSet<QString> words;
+    const QString text = QString::fromLatin1(binary);
+    for (const QRegularExpressionMatch &m : word.globalMatch(text))
+        words.insert(m.captured());
+    return words;
+}
+
+} // namespace
 
 void TestNames::ordinalComparison_data()
 {
@@ -431,6 +492,57 @@ void TestNames::reservedWordsAreRefusedBareByTheServer()
     // Not reserved in Firebird 3: accepted bare.
     QVERIFY(!names::isReservedWord(QStringLiteral("MANAGER")));
     check.execute(QStringLiteral("GRANT SELECT ON PARTS TO MANAGER"));
+}
+
+// The quoting covers every word the server refuses bare as a grantee, and the check of typed
+// names refuses each: every upper-case word of the engine library is put to the server's own
+// parser, bare and then as the quoting writes it. Preparing is enough; nothing runs.
+void TestNames::everyWordTheServerRefusesBareIsQuoted()
+{
+    testing::Sandbox sandbox;
+    const QString db
+        = sandbox.createDatabase(QStringLiteral("words.fdb"), {QStringLiteral("CREATE TABLE PARTS (ID INTEGER)")});
+    platform::Connection connection;
+    KELVARON_CHECK(connection.attach(db, QStringLiteral("SYSDBA"), QString()));
+    const QStringList engines = engineLibraries();
+    if (engines.isEmpty())
+        QFAIL("No engine library (libEngine*.so) found: none loaded in this process, none in $FIREBIRD/plugins, "
+              "in the client library's plugin folder or beside the client library.");
+    QSet<QString> words;
+    for (const QString &engine : engines) {
+        QFile file(engine);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QStringLiteral("cannot read ") + engine));
+        words.unite(upperCaseWords(file.readAll()));
+    }
+    auto accepted = [&](const QString &grantee) {
+        try {
+            const auto statement = connection.prepare(QStringLiteral("GRANT SELECT ON PARTS TO ") + grantee);
+            return statement != nullptr;
+        } catch (const platform::EngineError &) {
+            return false;
+        }
+    };
+    QStringList sorted(words.begin(), words.end());
+    sorted.sort();
+    QStringList refused;
+    QStringList bare; // refused bare, yet sent bare: by the quoting, or typed and let through
+    QStringList stillRefused; // refused even as the quoting writes them
+    for (const QString &word : sorted) {
+        if (accepted(word))
+            continue;
+        refused << word;
+        const QString quoted = names::sqlName(word, NameKind::Catalogue);
+        if (quoted == word || names::checkTypedUserName(word).isEmpty())
+            bare << word;
+        else if (!accepted(quoted))
+            stillRefused << word;
+    }
+    // The words gathered hold the parser's keywords, whatever the version of the engine.
+    for (const char *keyword : {"SELECT", "GRANT", "USER", "TABLE"})
+        QVERIFY2(refused.contains(QLatin1String(keyword)),
+                 qPrintable(QStringLiteral("%1 not among the words read from %2").arg(keyword, engines.join(", "))));
+    QVERIFY2(bare.isEmpty(), qPrintable(QStringLiteral("refused bare, yet sent bare: ") + bare.join(' ')));
+    QVERIFY2(stillRefused.isEmpty(), qPrintable(QStringLiteral("refused quoted: ") + stillRefused.join(' ')));
 }
 
 // The rows of many names read together, several queries of a few names each, are the rows of

@@ -4,6 +4,7 @@
 
 #include "forms/PrivEdit.h"
 #include "platform/Connection.h"
+#include "rules/Script.h"
 #include "rules/ServerRows.h"
 #include "support/Support.h"
 
@@ -24,6 +25,8 @@ private slots:
     void roundTripOfTheWholeDatabase();
     void scriptOfOneUserOrObject();
     void anUnwritablePathIsSaid();
+    void headerSaysHowToRunIt_data();
+    void headerSaysHowToRunIt();
 
 private:
     // Every row a script recreates, as text: holder and kind, object and type, privilege, column,
@@ -36,6 +39,9 @@ private:
 
 void TestScript::init()
 {
+    // The header's text is a pure function of its fields: no window.
+    if (QTest::currentTestFunction() == QLatin1String("headerSaysHowToRunIt"))
+        return;
     QStringList statements = testing::fixture();
     statements
         // Delimited and non-ASCII names.
@@ -176,6 +182,55 @@ void TestScript::anUnwritablePathIsSaid()
     QVERIFY2(w->ui().boxes[0].text.startsWith(QStringLiteral("Cannot write ")), qPrintable(w->ui().boxes[0].text));
     QVERIFY(!QFile::exists(w->ui().saveAs));
     QVERIFY(KelvaronForm->Database->connected());
+}
+
+// The header's command runs the script as it stands: on the embedded engine without a
+// password, on a server with isql-fb asking for it; no password is ever written.
+void TestScript::headerSaysHowToRunIt_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("command"); // after "-- Run it with: "
+    QTest::addColumn<bool>("server");
+    QTest::newRow("embedded file") << "/srv/db/shop.fdb"
+                                   << "isql-fb -user SYSDBA -ch UTF8 -i /home/me/grants.sql /srv/db/shop.fdb" << false;
+    QTest::newRow("embedded alias") << "shop"
+                                    << "isql-fb -user SYSDBA -ch UTF8 -i /home/me/grants.sql shop" << false;
+    QTest::newRow("server and port") << "localhost/3050:/srv/my db/shop.fdb"
+                                     << "isql-fb -user SYSDBA -fetch_password stdin -ch UTF8 -i /home/me/grants.sql "
+                                        "'localhost/3050:/srv/my db/shop.fdb'"
+                                     << true;
+    QTest::newRow("server alias") << "dbhost:shop"
+                                  << "isql-fb -user SYSDBA -fetch_password stdin -ch UTF8 -i /home/me/grants.sql "
+                                     "dbhost:shop"
+                                  << true;
+    QTest::newRow("server URL") << "inet://dbhost/shop"
+                                << "isql-fb -user SYSDBA -fetch_password stdin -ch UTF8 -i /home/me/grants.sql "
+                                   "inet://dbhost/shop"
+                                << true;
+}
+
+void TestScript::headerSaysHowToRunIt()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, command);
+    QFETCH(bool, server);
+    plans::ScriptHeader header;
+    header.alias = QStringLiteral("SHOP");
+    header.database = database;
+    header.scope = QStringLiteral("the whole database");
+    header.file = QStringLiteral("/home/me/grants.sql");
+    header.savedAt = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    QStringList expected{"-- Privileges of SHOP, the whole database, saved by SYSDBA at 2024-05-01T10:00:00Z.",
+                         "-- Run it with: " + command};
+    if (server)
+        expected << "-- isql-fb asks for the password of SYSDBA; unattended, leave out -fetch_password stdin and set "
+                    "ISC_PASSWORD in the environment.";
+    expected << "-- Only SYSDBA and the owner of the database may run the lines with GRANTED BY."
+             << ""
+             << ""
+             << "COMMIT;"
+             << "";
+    QCOMPARE(plans::privilegeScript({}, header, {QStringLiteral("SYSDBA"), true}).split(QLatin1Char('\n')), expected);
 }
 
 QTEST_MAIN(TestScript)

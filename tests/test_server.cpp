@@ -37,6 +37,7 @@ private slots:
     void browseAndEditThroughTheServer();
     void serverGoneAway();
     void connectionLostDuringCommit();
+    void savedScriptRunsAsItsHeaderSays();
 
 private:
     void connectToOwnServer(const QTemporaryDir &dir, const QString &alias);
@@ -177,6 +178,54 @@ void TestServer::connectionLostDuringCommit()
     QCOMPARE(last.value(4), QStringLiteral("COMMIT"));
     for (const QString &line : lines)
         QVERIFY2(!line.endsWith(QStringLiteral("\trollback")), qPrintable(line));
+}
+
+// A script saved through the server runs with the command its header gives: isql-fb asks for
+// the password (here on its standard input), which the script does not hold, and a row taken
+// away comes back.
+void TestServer::savedScriptRunsAsItsHeaderSays()
+{
+    m_forms->choose(QStringLiteral("SERVER"));
+    QVERIFY2(KelvaronForm->Database->connected(), qPrintable(m_forms->ui.texts().join('\n')));
+    const QString file = m_sandbox->path(QStringLiteral("grants.sql"));
+    m_forms->ui.saveAs = file;
+    KelvaronForm->MasterGrid->setFocus();
+    QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY2(m_forms->ui.boxes.isEmpty(), qPrintable(m_forms->ui.texts().join('\n')));
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(in.readAll());
+    QVERIFY(!script.contains(QStringLiteral("masterkey")));
+    const QString prefix = QStringLiteral("-- Run it with: ");
+    QString command;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            command = line.mid(prefix.size());
+    }
+    QVERIFY2(command.endsWith(m_server), qPrintable(command));
+
+    const QString held = QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'FRED' AND "
+                                        "RDB$RELATION_NAME = 'V_ORDERS'");
+    auto count = [&] {
+        platform::Connection other;
+        other.attach(m_server, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        return other.prepare(held)->run({}).rows.at(0).at(0);
+    };
+    {
+        platform::Connection other;
+        other.attach(m_server, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+        other.execute(QStringLiteral("REVOKE SELECT ON V_ORDERS FROM FRED"));
+    }
+    QCOMPARE(count(), QStringLiteral("0"));
+    QProcess isql;
+    isql.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    isql.write("masterkey\n");
+    isql.closeWriteChannel();
+    QVERIFY(isql.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(isql.readAllStandardError());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QCOMPARE(isql.exitCode(), 0);
+    QCOMPARE(count(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestServer)
