@@ -68,6 +68,30 @@ bool samePlan(const plans::Plan &a, const plans::Plan &b)
            && sameRows(a.notRegranted, b.notRegranted) && sameRows(a.grantorChanged, b.grantorChanged);
 }
 
+// Whether the rows a step names are the same after the command as before: a statement the
+// server only warned about (a REVOKE ALL warns of the privileges that were not held, and changes
+// the others).
+bool changedNothing(const plans::Row &named, const plans::Rows &before, const plans::Rows &after)
+{
+    auto of = [&](const plans::Rows &rows) {
+        plans::Rows out;
+        for (const plans::Row &r : rows) {
+            if (r.user == named.user && r.userKind == named.userKind && r.relation == named.relation
+                && r.object == named.object && (named.code == QChar(catalogue::code::All) || r.code == named.code)
+                && (named.column.isEmpty() || r.column == named.column))
+                out.push_back(r);
+        }
+        return out;
+    };
+    const plans::Rows was = of(before);
+    const plans::Rows is = of(after);
+    return was.size() == is.size() && std::all_of(was.begin(), was.end(), [&](const plans::Row &r) {
+               return std::any_of(is.begin(), is.end(), [&](const plans::Row &s) {
+                   return r.sameGrant(s) && r.grantOption == s.grantOption;
+               });
+           });
+}
+
 QString outcomeOf(const QString &warning)
 {
     return warning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + warning;
@@ -102,6 +126,9 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
     // sends it, so that what goes is what was asked about.
     bool verify = false;
     PlanOutcome outcome = PlanOutcome::Sent;
+    // The statements the server answered with a warning, and those of them that changed nothing.
+    std::vector<std::pair<int, QString>> warned;
+    QStringList warnings;
     // After an update conflict on a plan the user agreed to: whether the plan, worked out
     // again, changed (it then replaces the old one, to be asked about again).
     auto replannedAfterConflict = [&](const platform::EngineError &e) {
@@ -172,6 +199,7 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                 journal.rollback(alias, who);
         };
         bool changed = false;
+        warned.clear();
         for (int i = 0; i < total && !changed; ++i) {
             const plans::Step &step = plan.steps[size_t(i)];
             if (long_ && !platform::ui().progress(i, total)) {
@@ -181,7 +209,10 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             ChangeQuery->clearSql();
             ChangeQuery->addSql(step.sql);
             try {
-                journal.statement(alias, who, outcomeOf(ChangeQuery->execSql(transaction)), step.sql);
+                const QString warning = ChangeQuery->execSql(transaction);
+                journal.statement(alias, who, outcomeOf(warning), step.sql);
+                if (!warning.isEmpty())
+                    warned.push_back({i, warning});
             } catch (const platform::EngineError &e) {
                 journal.statement(alias, who, QStringLiteral("error: ") + e.message(), step.sql);
                 rollBack();
@@ -238,6 +269,11 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         }
         if (framed)
             journal.commit(alias, who);
+        for (const auto &[i, warning] : warned) {
+            const plans::Step &step = plan.steps[size_t(i)];
+            if (changedNothing(step.row, rowsBefore, rowsAfter))
+                warnings << step.sql + QStringLiteral("\n") + warning;
+        }
         plans::Change change = plans::changeBetween(rowsBefore, rowsAfter);
         change.caption = run.caption.endsWith(QStringLiteral("...")) ? run.caption.chopped(3) : run.caption;
         change.subject = run.subject;
@@ -245,6 +281,11 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
         break;
     }
 
+    if (!warnings.isEmpty())
+        platform::ui().messageBox(QStringLiteral("Kelvaron"),
+                                  QStringLiteral("The server changed nothing for:\n\n")
+                                      + warnings.join(QStringLiteral("\n\n")),
+                                  QMessageBox::Warning, QMessageBox::Ok);
     if (!run.askLeftAlone && !plan.leftAlone.empty())
         platform::ui().messageBox(QStringLiteral("Kelvaron"), leftAloneText(plan.leftAlone, false),
                                   QMessageBox::Information, QMessageBox::Ok);

@@ -63,6 +63,8 @@ struct Row
     QString grantor;
     // In what a plan takes from others: the pair stays, only its grant option goes.
     bool grantOptionOnly = false;
+    // A user's row whose name is also a role's: a statement names the grantee as USER.
+    bool userNamedLikeRole = false;
 
     // The same grant: holder, object, privilege, column and grantor.
     bool sameGrant(const Row &other) const;

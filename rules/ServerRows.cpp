@@ -14,9 +14,14 @@ namespace {
 
 QString rowColumns(const QString &alias)
 {
+    // A user's row whose name is also a role's is marked: a statement naming it bare reaches the
+    // role.
     return QStringLiteral("%1.RDB$USER, %1.RDB$USER_TYPE, %1.RDB$RELATION_NAME, %1.RDB$OBJECT_TYPE, "
-                          "%1.RDB$PRIVILEGE, %1.RDB$FIELD_NAME, %1.RDB$GRANT_OPTION, %1.RDB$GRANTOR")
-        .arg(alias);
+                          "%1.RDB$PRIVILEGE, %1.RDB$FIELD_NAME, %1.RDB$GRANT_OPTION, %1.RDB$GRANTOR, "
+                          "IIF(%1.RDB$USER_TYPE = %2 AND EXISTS (SELECT 1 FROM RDB$ROLES K WHERE K.RDB$ROLE_NAME = "
+                          "%1.RDB$USER), 1, 0)")
+        .arg(alias)
+        .arg(int(catalogue::GranteeType::User));
 }
 
 // Relations and procedures, never a system relation, never a row without a grantor; whoever
@@ -42,6 +47,7 @@ Rows readRows(platform::PreparedStatement *statement, const QStringList &paramet
         r.column = in.text(5);
         r.grantOption = in.integer(6) != 0;
         r.grantor = in.text(7);
+        r.userNamedLikeRole = in.integer(8) != 0;
         rows.push_back(std::move(r));
     });
     return rows;

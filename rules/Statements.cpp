@@ -26,6 +26,9 @@ QString granteeSql(const Row &row, NameKind kind)
     case GranteeKind::Package:
         return QStringLiteral("PACKAGE ") + name;
     case GranteeKind::User:
+        if (row.userNamedLikeRole)
+            return QStringLiteral("USER ") + name;
+        break;
     case GranteeKind::Role:
     case GranteeKind::UnixGroup:
         break;

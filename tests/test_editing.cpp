@@ -77,6 +77,7 @@ private slots:
     void shortcutModifierVariantsPassOn();
     void relationWideCommands();
     void lowerCaseGranteeInBothModes();
+    void aUserNamedLikeARole();
     void failedGrantSaysReadOnlyAndReReads();
     void revokeLeavesOthersRowsToAnAdministrator();
     void nothingWithoutConnection();
@@ -399,6 +400,26 @@ void TestEditing::lowerCaseGranteeInBothModes()
     QCOMPARE(check.privileges(QStringLiteral("fred")), QStringList{"CUSTOMER:D"});
     QCOMPARE(check.privileges(QStringLiteral("FRED")), QStringList({"CUSTOMER:SD", "GET_ONE:X", "V_ORDERS:S"}));
     QVERIFY(w->ui().boxes.isEmpty());
+}
+
+// R2 is a role, and a user of that name holds SELECT: the revoke names the user, the role keeps
+// its own right, and nothing is left for the server to warn about.
+void TestEditing::aUserNamedLikeARole()
+{
+    testing::Check check(w->db);
+    check.execute(QStringLiteral("CREATE ROLE R2"));
+    check.execute(QStringLiteral("GRANT SELECT ON PARTS TO USER R2"));
+    check.execute(QStringLiteral("GRANT INSERT ON PARTS TO R2"));
+    w->connectAs();
+    w->place(QStringLiteral("R2"), QStringLiteral("PARTS"));
+    QCOMPARE(flags(), QStringLiteral("S-I--"));
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON PARTS FROM USER R2")});
+    QCOMPARE(check.rows(QStringLiteral("SELECT TRIM(RDB$PRIVILEGE) || RDB$USER_TYPE FROM RDB$USER_PRIVILEGES "
+                                       "WHERE RDB$USER = 'R2' AND RDB$RELATION_NAME = 'PARTS'")),
+             QStringList{QStringLiteral("I13")});
+    QCOMPARE(flags(), QStringLiteral("--I--"));
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
 }
 
 void TestEditing::failedGrantSaysReadOnlyAndReReads()

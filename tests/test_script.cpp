@@ -68,7 +68,9 @@ void TestScript::init()
         // Roles and memberships, and rows given by somebody else.
         << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT DELETE ON ORDERS TO MANAGER")
         << QStringLiteral("GRANT MANAGER TO BOSS WITH ADMIN OPTION")
-        << QStringLiteral("GRANT INSERT ON ORDERS TO BOSS WITH GRANT OPTION");
+        << QStringLiteral("GRANT INSERT ON ORDERS TO BOSS WITH GRANT OPTION")
+        // A user named like a role: the script names the grantee's kind.
+        << QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("script.fdb"));
     testing::Check boss(w->db, QStringLiteral("BOSS"));
     boss.execute(QStringLiteral("GRANT MANAGER TO WORKER"));
@@ -113,6 +115,7 @@ void TestScript::roundTripOfTheWholeDatabase()
     QVERIFY(script.startsWith(QStringLiteral("-- Privileges of TEST, the whole database, saved by SYSDBA")));
     QVERIFY(script.contains(QStringLiteral("GRANT MANAGER TO WORKER GRANTED BY BOSS;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON CUSTOMER TO TRIGGER T_LOG;\n")));
+    QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT UPDATE (\"Id\") ON \"we'ird Tàble\" TO \"fred\" WITH GRANT "
                                            "OPTION;\n")));
     QVERIFY(script.trimmed().endsWith(QStringLiteral("COMMIT;")));
