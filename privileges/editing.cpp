@@ -92,6 +92,17 @@ bool changedNothing(const plans::Row &named, const plans::Rows &before, const pl
            });
 }
 
+// The objects a plan's statements are on, as the user reads them: "T2", "sequence S1, T3".
+QString objectsText(const plans::ObjectNames &objects)
+{
+    QStringList out;
+    for (const plans::ObjectName &object : objects) {
+        const QString kind = plans::objectKindText(object.kind);
+        out << (kind.isEmpty() ? object.name : kind + QLatin1Char(' ') + object.name);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 QString outcomeOf(const QString &warning)
 {
     return warning.isEmpty() ? QStringLiteral("done") : QStringLiteral("warning: ") + warning;
@@ -191,6 +202,11 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
             platform::ReadingIn reading(transaction);
             rowsBefore = serverRows().onObjects(objects);
         }
+        const QString refused = plans::serverCannotTake(rowsBefore, plan, login());
+        if (!refused.isEmpty()) {
+            transaction.rollback();
+            throw platform::InputError(refused);
+        }
         if (framed)
             journal.begin(alias, who, run.caption);
         auto rollBack = [&] {
@@ -257,7 +273,7 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
                 // Whether the server committed before the connection went cannot be known.
                 journal.statement(alias, who, QStringLiteral("outcome unknown: ") + e.message(), commit);
                 throw platform::EngineError(
-                    QStringLiteral("The connection was lost during COMMIT: reconnect and check ") + run.subject
+                    QStringLiteral("The connection was lost during COMMIT: reconnect and check ") + objectsText(objects)
                         + QStringLiteral(".\n\n") + e.message(),
                     e.sqlCode(), true);
             }

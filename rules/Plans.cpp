@@ -455,4 +455,34 @@ void noteTouched(Plan &plan)
     }
 }
 
+QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login)
+{
+    if (!login.engineVersion.startsWith(QLatin1String("3.")))
+        return {};
+    // Each grant meets the rows on its table and those the plan granted before it.
+    Rows rows = rowsOnObjects;
+    for (const Step &step : plan.steps) {
+        if (step.kind != Step::Grant || step.row.object != ObjectKind::Relation)
+            continue;
+        const Row &g = step.row;
+        const bool toPackage = g.userKind == GranteeKind::Package;
+        if (toPackage || !g.column.isEmpty()) {
+            for (const Row &r : rows) {
+                if (r.relation != g.relation || r.object != ObjectKind::Relation)
+                    continue;
+                const Row *column = toPackage ? &r : &g;
+                const Row *package = toPackage ? &g : &r;
+                if (column->column.isEmpty() || package->userKind != GranteeKind::Package)
+                    continue;
+                return QStringLiteral("Nothing was sent: on this server (Firebird %1) a grant on some columns of a "
+                                      "table and a grant to a package on the same table stop the connection with an "
+                                      "internal error (\"bad ACL\"). %2 would meet %3.")
+                    .arg(login.engineVersion, step.sql, describeRows({r}));
+            }
+        }
+        rows.push_back(g);
+    }
+    return {};
+}
+
 } // namespace plans

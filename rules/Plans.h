@@ -79,6 +79,7 @@ struct Login
 {
     QString name;
     bool administrator = false;
+    QString engineVersion; // as the server gives it: "3.0.11"
 };
 
 // One statement of a plan with what it does, so that the plan can be played on the rows.
@@ -127,6 +128,11 @@ QString revokeSql(const Row &row, const Login &login, bool optionOnly = false);
 // "SELECT", "UPDATE (NAME)", "REFERENCES", ...
 QString privilegeText(QChar code, const QString &column = {});
 QString keyword(QChar code);
+
+// Why the server cannot take the plan: on Firebird 3 a table that holds a grant on some of its
+// columns and a grant to a package stops the attachment ("bad ACL"), in either order. Empty when
+// it can. rowsOnObjects: every row on the plan's objects.
+QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login);
 
 // The rows after the steps, as the server leaves them.
 Rows play(Rows rows, const std::vector<Step> &steps);

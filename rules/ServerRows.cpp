@@ -180,7 +180,8 @@ Rows ServerRows::onRelationsOf(const QStringList &users)
 QString ServerRows::loginSql()
 {
     return QStringLiteral("SELECT CURRENT_USER, (SELECT R.RDB$OWNER_NAME FROM RDB$RELATIONS R "
-                          "WHERE R.RDB$RELATION_NAME = 'RDB$DATABASE') FROM RDB$DATABASE");
+                          "WHERE R.RDB$RELATION_NAME = 'RDB$DATABASE'), RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') "
+                          "FROM RDB$DATABASE");
 }
 
 Login ServerRows::login()
@@ -191,6 +192,7 @@ Login ServerRows::login()
     if (!result.rows.empty()) {
         login.name = result.rows[0][0];
         login.administrator = login.name == QLatin1String("SYSDBA") || login.name == result.rows[0][1];
+        login.engineVersion = result.rows[0][2];
     }
     return login;
 }

@@ -43,6 +43,7 @@ private slots:
     void snapshotRevokeMeetsLaterCommits();
     void othersRowsAreAskedAboutBeforeSending();
     void internalConsistencyCheckEndsTheAttachment();
+    void aGrantTheServerCannotTakeIsRefused();
     void renameGivesBackToAFunction();
 
 private:
@@ -423,6 +424,39 @@ void TestConcurrent::internalConsistencyCheckEndsTheAttachment()
     QVERIFY(!connection.connected());
     connection.close();
     QVERIFY(!w->rows().contains(QStringLiteral("PK PLAIN S by SYSDBA")));
+}
+
+// A copy that would put a grant on some columns beside a grant to a package on one table is
+// refused before anything is sent: the connection stays, and nothing changes.
+void TestConcurrent::aGrantTheServerCannotTakeIsRefused()
+{
+    {
+        testing::Check sysdba(w->db);
+        sysdba.execute(QStringLiteral("CREATE PACKAGE PK AS BEGIN PROCEDURE P; END"));
+        sysdba.execute(QStringLiteral("CREATE PACKAGE BODY PK AS BEGIN PROCEDURE P AS BEGIN END END"));
+        sysdba.execute(QStringLiteral("CREATE TABLE T2 (ID INTEGER)"));
+        sysdba.execute(QStringLiteral("GRANT UPDATE (ID) ON PLAIN TO BOB WITH GRANT OPTION"));
+        sysdba.execute(QStringLiteral("GRANT SELECT ON T2 TO PACKAGE PK"));
+        sysdba.execute(QStringLiteral("GRANT INSERT ON T2 TO ALICE"));
+    }
+    w->connectAs();
+    const QStringList before = w->rows();
+    w->place(QStringLiteral("BOB"), QStringLiteral("PLAIN"));
+    w->answerCopy({QStringLiteral("T2")});
+    KelvaronForm->TableCopyItem->trigger();
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(w->ui().boxes.size(), 1);
+    const QString text = w->ui().boxes[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Nothing was sent"))
+                 && text.contains(QStringLiteral("GRANT UPDATE (ID) ON "
+                                                 "T2 TO BOB"))
+                 && text.contains(QStringLiteral("package PK SELECT on T2")),
+             qPrintable(text));
+    QVERIFY(KelvaronForm->Database->connected());
+    QCOMPARE(w->rows(), before);
+    // The window goes on: a toggle on the same user works.
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON PLAIN FROM BOB")});
 }
 
 // What BOSS gave on to a stored function goes with his rows and comes back to the function,
