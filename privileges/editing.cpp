@@ -33,9 +33,23 @@ QString leftAloneText(const plans::Rows &rows, bool before)
 QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &run, const QString &login)
 {
     QStringList parts;
-    if (!plan.onward.empty()) {
-        QString text = QStringLiteral("This also removes privileges given on to others: ")
-                       + plans::describeRows(plan.onward) + QLatin1Char('.');
+    // A revoke of a whole privilege takes its holder's column rows of it too: those are his own,
+    // not given on to others.
+    plans::Rows own;
+    plans::Rows others;
+    for (const plans::Row &r : plan.onward) {
+        const bool same = std::any_of(plan.steps.begin(), plan.steps.end(), [&](const plans::Step &s) {
+            return s.kind == plans::Step::Revoke && s.row.user == r.user && s.row.relation == r.relation
+                   && s.row.object == r.object && (s.row.code == r.code || s.row.code == QChar(catalogue::code::All));
+        });
+        (same ? own : others).push_back(r);
+    }
+    if (!own.empty())
+        parts << QStringLiteral("This also removes the same holder's rows of that privilege on some columns: ")
+                     + plans::describeGrants(own) + QLatin1Char('.');
+    if (!others.empty()) {
+        QString text = QStringLiteral("This also removes privileges given on to others: ") + plans::describeRows(others)
+                       + QLatin1Char('.');
         if (!run.regrantedBy.isEmpty())
             text += QStringLiteral("\nThey will be granted again by ") + run.regrantedBy + QLatin1Char('.');
         if (!plan.notRegranted.empty())
@@ -45,6 +59,10 @@ QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &r
     }
     if (run.askLeftAlone && !plan.leftAlone.empty())
         parts << leftAloneText(plan.leftAlone, true);
+    if (!plan.grantorGone.empty())
+        parts << QStringLiteral("Their grantors no longer hold these privileges with the grant option, so they are "
+                                "not given back: ")
+                     + plans::describeGrants(plan.grantorGone) + QLatin1Char('.');
     if (!plan.grantorChanged.empty())
         parts << QStringLiteral("Only SYSDBA or the database owner can give back a privilege as granted by somebody "
                                 "else. These will be granted by ")
@@ -65,7 +83,8 @@ bool samePlan(const plans::Plan &a, const plans::Plan &b)
                   });
     };
     return a.statements() == b.statements() && sameRows(a.onward, b.onward) && sameRows(a.leftAlone, b.leftAlone)
-           && sameRows(a.notRegranted, b.notRegranted) && sameRows(a.grantorChanged, b.grantorChanged);
+           && sameRows(a.notRegranted, b.notRegranted) && sameRows(a.grantorChanged, b.grantorChanged)
+           && sameRows(a.grantorGone, b.grantorGone);
 }
 
 // Whether the rows a step names are the same after the command as before: a statement the
@@ -340,7 +359,11 @@ void TKelvaronForm::refreshAfterChange(const plans::Plan &plan)
     MasterQuery->keepCurrentName();
     DetailQuery->keepCurrentName();
     updateLists(plan);
-    RereadFlags();
+    // A left list that comes back from empty opens the right one on its first name.
+    if (!DetailQuery->active() && MasterQuery->recordCount() > 0)
+        openDetail();
+    else
+        RereadFlags();
     MasterQuery->enableControls();
     m_idleTimer->start();
 }

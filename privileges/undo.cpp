@@ -8,7 +8,8 @@
 
 namespace {
 
-// What another connection changed on the pairs since the command left them.
+// What another connection changed on the pairs, or on the rights of their grantors, since the
+// command left them.
 QString changedSinceText(const plans::Change &change, const plans::Differences &d)
 {
     QString text = QStringLiteral("Since \"") + change.caption
@@ -17,6 +18,12 @@ QString changedSinceText(const plans::Change &change, const plans::Differences &
         text += QStringLiteral("\nNow held: ") + plans::describeGrants(d.held) + QLatin1Char('.');
     if (!d.gone.empty())
         text += QStringLiteral("\nNo longer held: ") + plans::describeGrants(d.gone) + QLatin1Char('.');
+    if (!d.optionGained.empty())
+        text += QStringLiteral("\nNow with the grant option: ") + plans::describeGrants(d.optionGained)
+                + QLatin1Char('.');
+    if (!d.optionLost.empty())
+        text += QStringLiteral("\nNo longer with the grant option: ") + plans::describeGrants(d.optionLost)
+                + QLatin1Char('.');
     return text + QStringLiteral("\n\nUndo puts back what they were before \"") + change.caption
            + QStringLiteral("\". Go on?");
 }
@@ -38,8 +45,7 @@ void TKelvaronForm::UndoItemClick()
             return;
         const int index = m_history.nextIndex();
         const plans::Change change = *m_history.next();
-        const plans::Differences changed
-            = plans::differences(change.after, plans::onPairsOf(serverRows().onObjects(change.objects), change));
+        const plans::Differences changed = plans::changedSince(serverRows().onObjects(change.objects), change);
         if (!changed.empty()
             && platform::ui().askDefaultNo(QStringLiteral("Kelvaron"), changedSinceText(change, changed))
                    != QMessageBox::Yes)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // What a command sends, worked out from the privilege rows the server holds. Everything here
@@ -77,9 +78,12 @@ using Rows = std::vector<Row>;
 // revoke what somebody else granted (SYSDBA and the database owner only).
 struct Login
 {
+    Login(QString name = {}, bool administrator = false) : name(std::move(name)), administrator(administrator) {}
+
     QString name;
     bool administrator = false;
     QString engineVersion; // as the server gives it: "3.0.11"
+    QString databaseOwner;
 };
 
 // One statement of a plan with what it does, so that the plan can be played on the rows.
@@ -111,6 +115,8 @@ struct Plan
     // Rows given back granted by the login, not by the grantor they had: only SYSDBA and the
     // owner may name another grantor.
     Rows grantorChanged;
+    // Rows not given back: their grantor no longer holds the right with the grant option.
+    Rows grantorGone;
     // The user and relation names the plan's rows touch, each once: those that still hold a
     // row afterwards as far as the rows read tell, and those only the server can answer for.
     QStringList usersHeld, usersToCheck;

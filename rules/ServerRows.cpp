@@ -193,6 +193,7 @@ Login ServerRows::login()
         login.name = result.rows[0][0];
         login.administrator = login.name == QLatin1String("SYSDBA") || login.name == result.rows[0][1];
         login.engineVersion = result.rows[0][2];
+        login.databaseOwner = result.rows[0][1];
     }
     return login;
 }

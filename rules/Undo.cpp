@@ -121,6 +121,17 @@ Change changeBetween(const Rows &before, const Rows &after)
         }
     }
     change.givenOn = sorted(std::move(change.givenOn));
+    // The grantors' own rights on the rows it took, as it left them.
+    QSet<QString> grantors;
+    for (const Row &r : change.before) {
+        if (!r.grantor.isEmpty() && r.grantor != r.user)
+            grantors.insert(giver(r.grantor, r));
+    }
+    for (const Row &r : after) {
+        if (plain(r.userKind) && grantors.contains(giver(r.user, r)) && !pairs.contains(PairKey(r)))
+            change.grantorsLeft.push_back(r);
+    }
+    change.grantorsLeft = sorted(std::move(change.grantorsLeft));
     std::sort(change.objects.begin(), change.objects.end(), [](const ObjectName &a, const ObjectName &b) {
         return a.name != b.name ? names::compare(a.name, b.name) < 0 : int(a.kind) < int(b.kind);
     });
@@ -144,17 +155,52 @@ Differences differences(const Rows &left, const Rows &now)
     auto in = [](const Rows &rows, const Row &row) {
         return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return sameRow(r, row); });
     };
+    // The same grant with the other grant option is one row whose option changed.
+    auto grant = [](const Rows &rows, const Row &row) { return findGrant(rows, row) != nullptr; };
     for (const Row &r : now) {
-        if (!in(left, r))
+        if (in(left, r))
+            continue;
+        if (!grant(left, r))
             d.held.push_back(r);
+        else if (r.grantOption)
+            d.optionGained.push_back(r);
     }
     for (const Row &r : left) {
-        if (!in(now, r))
+        if (in(now, r))
+            continue;
+        if (!grant(now, r))
             d.gone.push_back(r);
+        else if (r.grantOption)
+            d.optionLost.push_back(r);
     }
     d.held = sorted(std::move(d.held));
     d.gone = sorted(std::move(d.gone));
+    d.optionGained = sorted(std::move(d.optionGained));
+    d.optionLost = sorted(std::move(d.optionLost));
     return d;
+}
+
+Differences changedSince(const Rows &rowsNow, const Change &change)
+{
+    // The grantors' rights: every row of their privileges on those objects, whoever gave it.
+    auto key = [](const QString &user, const Row &r) {
+        return user + QLatin1Char('\n') + r.relation + QLatin1Char('\n') + QString::number(int(r.object))
+               + QLatin1Char('\n') + r.code;
+    };
+    QSet<QString> grantors;
+    for (const Row &r : change.before) {
+        if (!r.grantor.isEmpty() && r.grantor != r.user)
+            grantors.insert(key(r.grantor, r));
+    }
+    const QSet<PairKey> pairs = pairsOf(change);
+    Rows left = change.after;
+    left.insert(left.end(), change.grantorsLeft.begin(), change.grantorsLeft.end());
+    Rows now;
+    for (const Row &r : rowsNow) {
+        if (pairs.contains(PairKey(r)) || (plain(r.userKind) && grantors.contains(key(r.user, r))))
+            now.push_back(r);
+    }
+    return differences(left, now);
 }
 
 Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
@@ -242,6 +288,17 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
         else
             plan.onward.push_back(r);
     }
+    // Whether the row's grantor may give it: an administrator, or a holder of the privilege on
+    // the object (on the row's column, or on the whole) with the grant option.
+    auto grantorHolds = [&](const Row &g) {
+        // A role's owner gives its membership without holding it.
+        if (g.object == ObjectKind::Role || g.grantor == QLatin1String("SYSDBA") || g.grantor == login.databaseOwner)
+            return true;
+        return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+            return r.user == g.grantor && plain(r.userKind) && sameObject(r, g) && r.code == g.code && r.grantOption
+                   && (r.column.isEmpty() || r.column == g.column);
+        });
+    };
     // Whether q gives p's grantor, as p is granted or as it was, the right p passes on.
     auto givesGrantorTheRight = [](const Pending &q, const Pending &p) {
         return q.row.grantOption && plain(q.row.userKind) && sameObject(q.row, p.row) && q.row.code == p.row.code
@@ -256,6 +313,11 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
             ready = pending.begin(); // a circle of grantors: in row order
         const Pending p = *ready;
         pending.erase(ready);
+        // A grantor who no longer holds the right could not have given the row: it stays away.
+        if (p.row.grantor != login.name && !grantorHolds(p.row)) {
+            plan.grantorGone.push_back(p.was);
+            continue;
+        }
         Step step;
         step.kind = Step::Grant;
         step.row = p.row;

@@ -22,6 +22,9 @@ struct Change
     // column rows of the pairs' holders, what they had given on, and onward), as they stood when
     // it ended.
     Rows givenOn;
+    // The rights of the grantors of the rows it took, on those objects, as it left them: an undo
+    // that names such a grantor relies on them.
+    Rows grantorsLeft;
 
     bool empty() const { return objects.empty(); }
 };
@@ -36,16 +39,20 @@ Change changeBetween(const Rows &before, const Rows &after);
 // The rows of rows on the change's pairs.
 Rows onPairsOf(const Rows &rows, const Change &change);
 
-// How the rows on the change's pairs now differ from what it left: rows there that it did not
-// leave (held) and rows it left that are gone (gone); a row whose grant option alone differs is
-// in both.
+// How rows now differ from what a command left: rows there that it did not leave (held), rows it
+// left that are gone (gone), and rows whose grant option alone differs (optionGained, optionLost).
 struct Differences
 {
     Rows held;
     Rows gone;
-    bool empty() const { return held.empty() && gone.empty(); }
+    Rows optionGained;
+    Rows optionLost;
+    bool empty() const { return held.empty() && gone.empty() && optionGained.empty() && optionLost.empty(); }
 };
 Differences differences(const Rows &left, const Rows &now);
+// How the rows on the change's pairs, and the rights of the grantors an undo names, now differ
+// from what it left. rowsNow: every row on its objects.
+Differences changedSince(const Rows &rowsNow, const Change &change);
 
 // The plan that makes the rows on the change's pairs what they were before it, every other row
 // on its objects as it is now (rowsNow: every row on them). A row of another pair that a revoke
@@ -53,7 +60,9 @@ Differences differences(const Rows &left, const Rows &now);
 // the right the undo takes back and is listed in the plan's onward, to be asked about. The
 // login names each grantor as it was where it may (SYSDBA and the owner); otherwise the row
 // comes back granted by the login and is listed in the plan's grantorChanged. Rows of others
-// the login may not revoke are left (the plan's leftAlone).
+// the login may not revoke are left (the plan's leftAlone). A row whose grantor no longer holds
+// the right with the grant option (an administrator always does) is not given back, as the
+// server's own revoke would not have left it: the plan's grantorGone.
 Plan undo(const Rows &rowsNow, const Change &change, const Login &login);
 
 // The commands that can be taken back, newest last. Ctrl+Z in a row walks back from the newest;

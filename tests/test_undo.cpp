@@ -55,6 +55,10 @@ private slots:
     void walkingBackAndTakingAnUndoBack();
     void anotherConnectionsChange();
     void whatWasGivenOnSince();
+    void aGrantorWhoLostTheRight();
+    void aColumnRowGivenSinceIsTheHoldersOwn();
+    void undoIntoAnEmptiedWindow_data();
+    void undoIntoAnEmptiedWindow();
     void grantorsAnotherLoginCannotName();
     void failedUndoKeepsItsEntry();
     void rowsLeftAloneKeepTheEntry();
@@ -284,9 +288,9 @@ void TestUndo::anotherConnectionsChange()
     QVERIFY(w->ui().boxes[0].defaultNo);
     QCOMPARE(w->ui().boxes[0].text,
              QStringLiteral("Since \"Grant SELECT\", another connection has changed the privileges it changed.\n"
-                            "Now held: user FRED SELECT on PARTS (granted by BOSS), user FRED SELECT on PARTS "
-                            "(granted by SYSDBA).\nNo longer held: user FRED SELECT on PARTS (granted by SYSDBA)."
-                            "\n\nUndo puts back what they were before \"Grant SELECT\". Go on?"));
+                            "Now held: user FRED SELECT on PARTS (granted by BOSS).\nNow with the grant option: "
+                            "user FRED SELECT on PARTS (granted by SYSDBA).\n\nUndo puts back what they were before "
+                            "\"Grant SELECT\". Go on?"));
     QCOMPARE(w->statements(), QStringList());
     QCOMPARE(undoText(), QStringLiteral("Undo Grant SELECT"));
 
@@ -331,6 +335,100 @@ void TestUndo::whatWasGivenOnSince()
     w->ui().answers = {QMessageBox::Yes};
     w->key(Qt::Key_Z);
     QCOMPARE(w->everyRow(), start);
+}
+
+// W3's SELECT, granted by WORKER, is taken; then BOSS takes WORKER's own SELECT elsewhere. The
+// undo asks, naming WORKER's right, and does not give back a row WORKER could no longer give.
+void TestUndo::aGrantorWhoLostTheRight()
+{
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("W3"), QStringLiteral("PARTS"));
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON PARTS FROM W3 GRANTED BY WORKER")});
+    runAs(w->db, {"BOSS: REVOKE SELECT ON PARTS FROM WORKER"});
+    const QStringList now = w->everyRow();
+
+    w->ui().answers = {QMessageBox::No};
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    QVERIFY(w->ui().boxes[0].defaultNo);
+    QVERIFY2(w->ui().boxes[0].text.contains(
+                 QStringLiteral("No longer held: user WORKER SELECT on PARTS (granted by BOSS).")),
+             qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->statements(), QStringList());
+
+    w->ui().boxes.clear();
+    w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes};
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 2);
+    QVERIFY2(w->ui().boxes[1].text.contains(QStringLiteral("not given back: user W3 SELECT on PARTS (granted by "
+                                                           "WORKER).")),
+             qPrintable(w->ui().boxes[1].text));
+    QCOMPARE(w->statements(), QStringList());
+    QCOMPARE(w->everyRow(), now);
+}
+
+// FRED is given UPDATE on CUSTOMER, then UPDATE (NAME) by another connection: the undo's revoke
+// takes both, and the question calls the column row FRED's own, not one given on to others.
+void TestUndo::aColumnRowGivenSinceIsTheHoldersOwn()
+{
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("FRED"), QStringLiteral("CUSTOMER"));
+    w->key(Qt::Key_U);
+    runAs(w->db, {"SYSDBA: GRANT UPDATE (NAME) ON CUSTOMER TO FRED"});
+    w->ui().answers = {QMessageBox::No};
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->ui().boxes.size(), 1);
+    const QString text = w->ui().boxes[0].text;
+    QVERIFY2(text.contains(QStringLiteral("the same holder's rows of that privilege on some columns: user FRED "
+                                          "UPDATE (NAME) on CUSTOMER (granted by SYSDBA)"))
+                 && !text.contains(QStringLiteral("given on to others")),
+             qPrintable(text));
+}
+
+// SYSDBA, the owner, removed: every row he gave goes and both lists empty. After a switch of
+// view, the undo brings every row back, and both lists show them, each object with its kind.
+void TestUndo::undoIntoAnEmptiedWindow_data()
+{
+    QTest::addColumn<bool>("byUser"); // the view the undo is made in
+    QTest::newRow("by user, after a switch there and back") << true;
+    QTest::newRow("by relation") << false;
+}
+
+void TestUndo::undoIntoAnEmptiedWindow()
+{
+    QFETCH(bool, byUser);
+    testing::Check(w->db).execute(QStringLiteral("CREATE EXCEPTION A_EXC 'early'"));
+    testing::Check(w->db).execute(QStringLiteral("GRANT USAGE ON EXCEPTION A_EXC TO BOB"));
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("SYSDBA"), QStringLiteral("A_EXC"));
+    const QStringList start = w->everyRow();
+    w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    KelvaronForm->RemoveItem->trigger();
+    QCOMPARE(w->rows(), QStringList());
+    w->view(false);
+    if (byUser)
+        w->view(true);
+    w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->everyRow(), start);
+
+    // Both lists stand on rows, each object with its kind, and the flags are the server's.
+    for (platform::DataSet *list : {KelvaronForm->MasterQuery, KelvaronForm->DetailQuery}) {
+        QVERIFY(list->active());
+        QVERIFY2(list->recordCount() > 1, qPrintable(testing::Window::listed(list).join(' ')));
+        QVERIFY(list->recNo() >= 0);
+    }
+    platform::DataSet *relations = KelvaronForm->relationSet();
+    for (int r = 0; r < relations->recordCount(); ++r)
+        QVERIFY2(!relations->kindAt(r).isEmpty(), qPrintable(relations->valueAt(r, 0)));
+    QVERIFY(testing::Window::listed(KelvaronForm->userSet()).contains(QStringLiteral("SYSDBA")));
+    QVERIFY(testing::Window::listed(KelvaronForm->userSet()).contains(QStringLiteral("BOB")));
+    // The keys act on the rows shown: BOB's USAGE on the exception, its kind's form.
+    w->place(byUser ? QStringLiteral("BOB") : QStringLiteral("A_EXC"),
+             byUser ? QStringLiteral("A_EXC") : QStringLiteral("BOB"));
+    QCOMPARE(testing::flags(), QStringLiteral("----G"));
+    w->statements().clear();
+    w->key(Qt::Key_X);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE USAGE ON EXCEPTION A_EXC FROM BOB")});
 }
 
 // A login that may not name another grantor gives back rows others granted as its own: the
@@ -379,10 +477,13 @@ void TestUndo::failedUndoKeepsItsEntry()
     runAs(w->db, {"SYSDBA: REVOKE GRANT OPTION FOR SELECT ON PARTS FROM BOSS"});
     const QStringList now = w->everyRow();
     w->ui().boxes.clear();
+    // The undo asks first: BOSS's own right changed since.
+    w->ui().answers = {QMessageBox::Yes};
     w->key(Qt::Key_Z);
-    QCOMPARE(w->ui().boxes.size(), 1);
-    QVERIFY2(w->ui().boxes[0].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO FRED")),
-             qPrintable(w->ui().boxes[0].text));
+    QCOMPARE(w->ui().boxes.size(), 2);
+    QVERIFY(w->ui().boxes[0].text.contains(QStringLiteral("No longer with the grant option: user BOSS SELECT")));
+    QVERIFY2(w->ui().boxes[1].text.startsWith(QStringLiteral("Statement: GRANT SELECT ON PARTS TO FRED")),
+             qPrintable(w->ui().boxes[1].text));
     QCOMPARE(w->everyRow(), now);
     QCOMPARE(undoText(), QStringLiteral("Undo Revoke SELECT"));
 }
