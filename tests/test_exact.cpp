@@ -86,6 +86,68 @@ QStringList sortedList(const QSet<QString> &set)
     return list;
 }
 
+// Every cell of the right-hand list against the server's rows of the left-hand name: a letter
+// the name holds itself is its kind's letter (EXECUTE or USAGE in the fifth flag), upper case on
+// the whole object, lower case on some columns only. Answers what differs, empty when nothing.
+QString shownCellsDiffer(testing::Check &server)
+{
+    platform::DataSet *master = KelvaronForm->MasterQuery;
+    platform::DataSet *detail = KelvaronForm->DetailQuery;
+    if (master->recNo() < 0 || !detail->active())
+        return {};
+    const bool byUser = master == KelvaronForm->userSet();
+    const QString name = master->valueAt(master->recNo(), 0);
+    const auto masterType = catalogue::objectTypeOf(catalogue::kindIn(master->kindAt(master->recNo())));
+    const QString quoted = QString(name).replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString where
+        = byUser ? QStringLiteral("RDB$USER = '%1'").arg(quoted)
+                 : QStringLiteral("RDB$RELATION_NAME = '%1' AND RDB$OBJECT_TYPE = %2").arg(quoted).arg(int(masterType));
+    // "key|code|whole": key the object and its type (by user) or the user (by relation).
+    QHash<QString, QString> held;
+    for (const QString &row : server.rows(
+             QStringLiteral("SELECT TRIM(RDB$USER), TRIM(RDB$RELATION_NAME), RDB$OBJECT_TYPE, TRIM(RDB$PRIVILEGE), "
+                            "IIF(RDB$FIELD_NAME IS NULL, 1, 0) FROM RDB$USER_PRIVILEGES WHERE RDB$USER_TYPE IN (8, 13) "
+                            "AND ")
+             + where)) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        const QString key = byUser ? f[1] + QLatin1Char('/') + f[2] : f[0];
+        const QString code = f[3];
+        // Whole beats columns: an upper-case letter once any row is on the whole object.
+        QString &codes = held[key];
+        if (f[4] == QLatin1String("1"))
+            codes.remove(code.toLower()).append(code);
+        else if (!codes.contains(code))
+            codes.append(code.toLower());
+    }
+    QStringList differ;
+    for (int r = 0; r < detail->recordCount(); ++r) {
+        const QString rowName = detail->valueAt(r, 0);
+        const auto type = byUser ? catalogue::objectTypeOf(catalogue::kindIn(detail->kindAt(r))) : masterType;
+        const QString codes = held.value(byUser ? rowName + QLatin1Char('/') + QString::number(int(type)) : rowName);
+        for (int f = 1; f <= catalogue::flagCount; ++f) {
+            const QChar letter = catalogue::codeOf(catalogue::Flag(f), type);
+            QString expected;
+            if (catalogue::flagApplies(catalogue::Flag(f), type)) {
+                if (codes.contains(letter))
+                    expected = letter;
+                else if (codes.contains(letter.toLower()))
+                    expected = letter.toLower();
+            }
+            const QString field = detail->valueAt(r, f);
+            const QString shown = KelvaronForm->DetailGrid->model()->index(r, f).data(Qt::DisplayRole).toString();
+            // A letter not held may be shown grey through PUBLIC or a role, never another one.
+            const bool ok = expected.isEmpty() ? field.isEmpty() && (shown.isEmpty() || shown.toUpper() == letter)
+                                               : field == QString(letter) && shown == expected;
+            if (!ok)
+                differ << QStringLiteral("%1 on %2 flag %3: field '%4', shown '%5', server '%6'")
+                              .arg(name, rowName)
+                              .arg(f)
+                              .arg(field, shown, expected);
+        }
+    }
+    return differ.join(QLatin1Char('\n'));
+}
+
 // Pairs of one grantee on one relation, and of a grantee anywhere.
 bool onRelation(const QString &pair, const QString &user, const QString &relation)
 {
@@ -478,6 +540,7 @@ void TestExact::modelCheck()
         testing::Check(w->db, QStringLiteral("WORKER")).execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO W3"));
     };
     seedCatalogue();
+    testing::Check server(w->db);
     const QMap<QString, QStringList> columns{
         {"CUSTOMER", {"ID", "NAME"}}, {"ORDERS", {"ID", "CUSTOMER_ID"}}, {"PARTS", {"ID"}}, {"V_ORDERS", {"ID"}}};
     w->connectAs();
@@ -822,6 +885,20 @@ void TestExact::modelCheck()
         if (w->everyRow() != rowsBefore) {
             history.push_back({rowsBefore, seeding});
             nextUndo = int(history.size()) - 1;
+        }
+        // A few steps of the left list by keyboard, across kinds: every cell shows the server's rows.
+        KelvaronForm->MasterGrid->setFocus();
+        const Qt::Key step = random.bounded(2) == 0 ? Qt::Key_Down : Qt::Key_Up;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(KelvaronForm->MasterGrid, step);
+            const QString differ = shownCellsDiffer(server);
+            if (!differ.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("seed %1, command %2 (%3, %4), step %5:\n%6")
+                                     .arg(seed)
+                                     .arg(n)
+                                     .arg(what, byUser ? QStringLiteral("by user") : QStringLiteral("by relation"))
+                                     .arg(i)
+                                     .arg(differ)));
         }
     }
     qInfo("model check: %d commands acted on the catalogue, %d of them undos", acted, undone);
