@@ -457,8 +457,6 @@ void noteTouched(Plan &plan)
 
 QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login)
 {
-    if (!login.engineVersion.startsWith(QLatin1String("3.")))
-        return {};
     // Each grant meets the rows on its table and those the plan granted before it.
     Rows rows = rowsOnObjects;
     for (const Step &step : plan.steps) {

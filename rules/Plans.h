@@ -135,9 +135,10 @@ QString revokeSql(const Row &row, const Login &login, bool optionOnly = false);
 QString privilegeText(QChar code, const QString &column = {});
 QString keyword(QChar code);
 
-// Why the server cannot take the plan: on Firebird 3 a table that holds a grant on some of its
-// columns and a grant to a package stops the attachment ("bad ACL"), in either order. Empty when
-// it can. rowsOnObjects: every row on the plan's objects.
+// Why the server cannot take the plan: a table that holds a grant on some of its columns and a
+// grant to a package stops the attachment ("bad ACL"), in either order, on every version seen
+// (3.0.11, 3.0.14, 4.0.7, 5.0.4). Empty when it can. rowsOnObjects: every row on the plan's
+// objects.
 QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login);
 
 // The rows after the steps, as the server leaves them.
