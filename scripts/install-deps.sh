@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Installs what Kelvaron needs to build, run and test, skipping what is already there, and any
-# further packages named as arguments. Non-interactive; run as root on Debian 12.
+# further packages named as arguments. Non-interactive; run as root on Debian 12 or 13.
 set -euo pipefail
+
+# The Firebird release the machine's apt sources offer (3.0 on Debian 12, 4.0 on Debian 13): the
+# newest firebirdX.Y-server-core apt knows, read from its lists (fetched first on a fresh machine).
+firebird_release() {
+  apt-cache pkgnames firebird 2>/dev/null | sed -n 's/^firebird\([0-9][0-9.]*\)-server-core$/\1/p' | sort -V | tail -1
+}
+fb="$(firebird_release)"
+if [ -z "$fb" ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  fb="$(firebird_release)"
+fi
+[ -n "$fb" ] || { echo "apt offers no Firebird server package (firebirdX.Y-server-core)" >&2; exit 1; }
 
 packages=(
   cmake g++ make qt6-base-dev
-  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
-  firebird3.0-server   # the server binary for the tests' private server on loopback
+  "firebird$fb-server-core" "firebird$fb-utils" firebird-dev libfbclient2
+  "firebird$fb-server"   # the server binary for the tests' private server on loopback
+  python3 python3-pip   # fetching Firebird's own engines for the tests on each version
   xvfb xauth fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream   # building and checking the Debian package
   clang-format   # the layout check of the sources in CI

@@ -7,7 +7,11 @@ set -euo pipefail
 cmd="${1:?start or stop}"
 dir="$(mkdir -p "${2:?folder}" && cd "$2" && pwd)"
 fbroot="$dir/root"
-lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
+# The machine's own Firebird release (3.0 on Debian 12, 4.0 on Debian 13), its security database
+# named after its major version.
+lib="$(ls -d /usr/lib/x86_64-linux-gnu/firebird/[0-9]* | sort -V | tail -1)"
+release="$(basename "$lib")"
+security="security${release%%.*}.fdb"
 
 # Seconds a server is given to end on SIGTERM before SIGKILL ends it.
 stop_wait="${KELVARON_SERVER_STOP_WAIT:-10}"
@@ -78,7 +82,7 @@ start)
     case "$name" in firebird.conf|databases.conf) continue ;; esac
     ln -s "$f" "$fbroot/$name"
   done
-  cp /var/lib/firebird/3.0/system/security3.fdb "$fbroot/security3.fdb"
+  cp "/var/lib/firebird/$release/system/$security" "$fbroot/$security"
   : > "$fbroot/databases.conf"
 
   # A free port on loopback.
@@ -94,13 +98,13 @@ start)
   cat > "$fbroot/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
-SecurityDatabase = $fbroot/security3.fdb
+SecurityDatabase = $fbroot/$security
 AuthServer = Srp
 UserManager = Srp
 CONF
   export FIREBIRD="$fbroot" FIREBIRD_LOCK="$dir/lock"
   echo "create or alter user SYSDBA password 'masterkey' using plugin Srp; commit;" \
-    | isql-fb -q -user SYSDBA "$fbroot/security3.fdb" > /dev/null
+    | isql-fb -q -user SYSDBA "$fbroot/$security" > /dev/null
   setsid /usr/sbin/firebird < /dev/null > "$dir/server.log" 2>&1 &
   pid=$!
   echo "$pid" > "$dir/server.pid"

@@ -33,7 +33,7 @@ echo "Depends: $depends"
 for lib in libqt6widgets6 libfbclient2; do
   grep -Eq "(^|, )$lib( |,|$)" <<< "$depends" || fail "Depends lacks $lib"
 done
-[ "$(field Recommends)" = firebird3.0-server-core ] || fail "Recommends: $(field Recommends)"
+[ "$(field Recommends)" = "firebird3.0-server-core | firebird4.0-server-core" ] || fail "Recommends: $(field Recommends)"
 [[ "$(field Maintainer)" == "Kelvaron project"* ]] || fail "Maintainer: $(field Maintainer)"
 
 root="$scratch/root"
