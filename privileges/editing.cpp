@@ -143,6 +143,7 @@ plans::Login TKelvaronForm::login()
     if (m_loginOf != Database->attachmentNumber()) {
         m_login = serverRows().login();
         m_loginOf = Database->attachmentNumber();
+        plans::useServerRules(m_login);
     }
     return m_login;
 }

@@ -79,6 +79,10 @@ public:
                 chosen.push_back(r);
         }
         std::sort(chosen.begin(), chosen.end(), rowLess);
+        // The rows the login may revoke first: on a server where one revoke of a membership takes
+        // every grantor's row, none of them is left alone.
+        std::stable_partition(chosen.begin(), chosen.end(),
+                              [&](const Row &r) { return r.grantor == m_login.name || m_login.administrator; });
         for (const Row &r : chosen) {
             const Rows &now = on(relation, object);
             const bool present = std::any_of(now.begin(), now.end(), [&](const Row &s) { return s.sameGrant(r); });

@@ -141,6 +141,10 @@ QString keyword(QChar code);
 // objects.
 QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login);
 
+// The model of the server's revokes follows the rules of the login's server version from now on:
+// Firebird 4 and later leave the memberships a member gave on when he loses his own.
+void useServerRules(const Login &login);
+
 // The rows after the steps, as the server leaves them.
 Rows play(Rows rows, const std::vector<Step> &steps);
 

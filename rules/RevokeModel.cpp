@@ -14,6 +14,10 @@ namespace detail {
 
 namespace {
 
+// Whether a member who loses a membership (or its admin option) loses those he gave on with it:
+// Firebird 3 takes them, 4 and 5 leave them.
+bool membershipsCascade = true;
+
 void cascade(Rows &rows, const Row &lostBy);
 
 // What the holder granted on of that privilege goes, and what its grantees granted on with it.
@@ -38,7 +42,8 @@ void dropGivenBy(Rows &rows, const Row &holder)
 // with it, and onward again. A row without the grant option takes nothing with it.
 void cascade(Rows &rows, const Row &lostBy)
 {
-    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption)
+    if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption
+        || (lostBy.object == ObjectKind::Role && !membershipsCascade))
         return;
     const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
         return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
@@ -53,6 +58,22 @@ void cascade(Rows &rows, const Row &lostBy)
 void applyStep(Rows &rows, const Step &step)
 {
     const Row &s = step.row;
+    // Firebird 4 and later take a membership, or its admin option, from every row of the member
+    // in the role, whoever granted it, and leave what the member gave on.
+    if (s.object == ObjectKind::Role && step.kind != Step::Grant && !membershipsCascade) {
+        if (step.kind == Step::RevokeOption) {
+            for (Row &r : rows) {
+                if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code)
+                    r.grantOption = false;
+            }
+            return;
+        }
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(),
+                           [&](const Row &r) { return sameHolder(r, s) && sameObject(r, s) && r.code == s.code; }),
+            rows.end());
+        return;
+    }
     if (step.kind == Step::RevokeOption) {
         bool took = false;
         int others = 0;
@@ -69,7 +90,8 @@ void applyStep(Rows &rows, const Step &step)
         // A holder who loses the grant option (of a membership, the admin option) and holds no
         // other row of that privilege loses what he granted on with it; another row, with the
         // grant option or not, keeps it (checked on the server for memberships).
-        if (took && s.userKind == GranteeKind::User && others == 0)
+        if (took && s.userKind == GranteeKind::User && others == 0
+            && (s.object != ObjectKind::Role || membershipsCascade))
             dropGivenBy(rows, s);
         return;
     }
@@ -191,6 +213,12 @@ QStringList Plan::statements() const
     for (const Step &s : steps)
         list << s.sql;
     return list;
+}
+
+void useServerRules(const Login &login)
+{
+    // A login read from no server (empty version) keeps Firebird 3's rules.
+    detail::membershipsCascade = login.engineVersion.section(QLatin1Char('.'), 0, 0).toInt() < 4;
 }
 
 Rows play(Rows rows, const std::vector<Step> &steps)

@@ -156,6 +156,14 @@ void TestRoles::dialogSendsTheDifferences()
     QFETCH(QStringList, statements);
     QFETCH(QString, question);
     QFETCH(QStringList, after);
+    // Firebird 4 and later leave the memberships a member gave on: no question, WORKER stays.
+    if (testing::engineMajor() >= 4 && question.contains(QStringLiteral("WORKER member of role R2"))) {
+        if (answer == QMessageBox::No)
+            QSKIP("nothing to say No to on this server");
+        question.clear();
+        after << QStringLiteral("WORKER R2 by BOSS");
+        after.sort();
+    }
     w->connectAs();
     testing::moveTo(KelvaronForm->MasterQuery, user);
     QCOMPARE(current(KelvaronForm->MasterQuery), user);
@@ -217,10 +225,16 @@ void TestRoles::aLoginWithoutTheAdminOption()
     QCOMPARE(shown, QStringList({"R1", "R2 member"}));
     QCOMPARE(disabledTips, QStringList{"You may not change who is a member of R1: that needs the admin option on it."});
     QCOMPARE(w->statements(), QStringList{"REVOKE R2 FROM WORKER"});
+    QVERIFY(!memberships().contains(QStringLiteral("WORKER R2 by BOSS")));
+    // Firebird 4 and later take the membership whoever gave it: nothing is left alone.
+    if (testing::engineMajor() >= 4) {
+        QVERIFY(!memberships().contains(QStringLiteral("WORKER R2 by SYSDBA")));
+        QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+        return;
+    }
     QVERIFY2(w->ui().texts().join('\n').contains(QStringLiteral("WORKER member of role R2")),
              qPrintable(w->ui().texts().join('\n')));
     QVERIFY(memberships().contains(QStringLiteral("WORKER R2 by SYSDBA")));
-    QVERIFY(!memberships().contains(QStringLiteral("WORKER R2 by BOSS")));
 }
 
 // The server's message, and nothing changed.
@@ -281,6 +295,9 @@ void TestRoles::wholeUserCommandsCarryMemberships()
 {
     QFETCH(QString, command);
     QFETCH(QStringList, changed);
+    // Firebird 4 and later leave the memberships a member gave on.
+    if (testing::engineMajor() >= 4)
+        changed.removeIf([](const QString &c) { return c.contains(QStringLiteral("WORKER R2")); });
     w->connectAs();
     QStringList expected = memberships();
     w->ui().answers = {QMessageBox::Yes, QMessageBox::Yes};

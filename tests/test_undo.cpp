@@ -320,6 +320,19 @@ void TestUndo::whatWasGivenOnSince()
     w->ui().onModal = nullptr;
     runAs(w->db, {"FRED: GRANT MANAGER TO W4"});
     const QStringList given = w->everyRow();
+    // Firebird 4 and later leave what a member gave on: the undo has nothing to ask, and W4 stays.
+    if (testing::engineMajor() >= 4) {
+        w->key(Qt::Key_Z);
+        QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+        QStringList kept = start;
+        for (const QString &row : given) {
+            if (row.startsWith(QStringLiteral("W4 ")))
+                kept << row;
+        }
+        kept.sort();
+        QCOMPARE(w->everyRow(), kept);
+        return;
+    }
 
     w->ui().answers = {QMessageBox::No};
     w->statements().clear();

@@ -30,6 +30,11 @@ QStringList fixture()
     };
 }
 
+int engineMajor()
+{
+    return int(Firebird::fb_get_master_interface()->getUtilInterface()->getClientVersion() >> 8);
+}
+
 // ---- Sandbox ------------------------------------------------------------------------------
 
 Sandbox::Sandbox()

@@ -17,6 +17,9 @@ QStringList fixture();
 // An empty database file, dialect 3, UTF8, owned by SYSDBA; without forced writes when asked
 // (a generated file: speed over safety). Ends the process when it cannot be made.
 void createEmptyDatabase(const QString &file, bool forcedWrites = true);
+// The major version of the Firebird client the tests run with, which is the embedded engine's:
+// 3, 4 or 5. What the server does differs between them in places.
+int engineMajor();
 
 class Sandbox
 {
