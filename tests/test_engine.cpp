@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -628,7 +630,13 @@ void TestEngine::procedureCursor()
         names << procedures.field(0)->asString();
         procedures.next();
     }
-    QCOMPARE(names, QStringList({"ADD_ONE", "GET_ONE"}));
+    // Firebird 4 and 5 keep the procedures of their own packages in the same table (TRANSITIONS,
+    // ...): the fixture's two are there, in key order with the others.
+    QVERIFY2(names.contains(QStringLiteral("ADD_ONE")) && names.contains(QStringLiteral("GET_ONE"))
+                 && std::is_sorted(names.begin(), names.end()),
+             qPrintable(names.join(' ')));
+    if (testing::engineMajor() < 4)
+        QCOMPARE(names, QStringList({"ADD_ONE", "GET_ONE"}));
     QVERIFY(procedures.findKey(QStringLiteral("GET_ONE")));
     QCOMPARE(procedures.field(0)->asString(), QStringLiteral("GET_ONE"));
     QVERIFY(!procedures.findKey(QStringLiteral("CUSTOMER")));
