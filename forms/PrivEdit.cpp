@@ -489,6 +489,7 @@ void TKelvaronForm::ExitButtonClick()
 
 void TKelvaronForm::AboutButtonClick()
 {
+    TessmarkAboutForm->setServer(connectedToLists() ? serverText() : QString());
     platform::ui().execModal(TessmarkAboutForm);
 }
 

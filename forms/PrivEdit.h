@@ -365,6 +365,8 @@ private:
     void finishLoading(const platform::BackgroundReader::Result &result);
     // Connecting: the lists are read on the reader while the window stays usable.
     void startLoading();
+    // The connected server as it reports its version: "Firebird 4.0.7".
+    QString serverText();
     void cancelLoading(bool clearAlias = true);
     void stopReads();
     // The view's captions and the lists' texts for the view chosen; the lists left closed.

@@ -66,6 +66,12 @@ TTessmarkAboutForm::TTessmarkAboutForm(QWidget *parent)
     Label10->adjustSize();
     Label10->resize(Label10->width(), 13);
 
+    ServerLabel = new QLabel(this);
+    ServerLabel->setObjectName(QStringLiteral("ServerLabel"));
+    ServerLabel->setGeometry(10, 199, 372, 16);
+    ServerLabel->setAlignment(Qt::AlignHCenter);
+    setServer({});
+
     // The file name is drawn again, as a link, exactly over its place in the sentence.
     Label11 = new QLabel(QStringLiteral("Kelvaron.wri"), this);
     Label11->setObjectName(QStringLiteral("Label11"));
@@ -112,4 +118,9 @@ void TTessmarkAboutForm::SpeedButton1Click()
 {
     platform::startProgramWithDocument(
         {this, QStringLiteral("WORDPAD.EXE"), QStringLiteral("KELVARON.WRI"), QString()});
+}
+
+void TTessmarkAboutForm::setServer(const QString &server)
+{
+    ServerLabel->setText(server.isEmpty() ? QStringLiteral("Not connected") : QStringLiteral("Connected to ") + server);
 }

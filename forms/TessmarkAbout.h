@@ -21,11 +21,15 @@ public:
     QLabel *Label9;
     QLabel *Label10;
     QLabel *Label11;
+    QLabel *ServerLabel;
     QToolButton *SpeedButton1;
     QFrame *Bevel3;
     QPushButton *OKButton;
 
     void SpeedButton1Click();
+    // The server the window is connected to, as it reports its version ("Firebird 4.0.7"); empty
+    // when it is connected to none.
+    void setServer(const QString &server);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -112,6 +112,11 @@ void Journal::statement(const QString &alias, const QString &login, const QStrin
     append({alias, login, outcome, sql});
 }
 
+void Journal::connected(const QString &alias, const QString &login, const QString &server)
+{
+    append({alias, login, QStringLiteral("connect ") + server});
+}
+
 void Journal::commit(const QString &alias, const QString &login)
 {
     m_gathering = false;

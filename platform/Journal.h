@@ -26,6 +26,8 @@ public:
     // outcome: "done", "warning: <message>" or "error: <message>".
     void statement(const QString &alias, const QString &login, const QString &outcome, const QString &sql);
     void commit(const QString &alias, const QString &login);
+    // A connection made: "connect <server>", the server's version as it reports it.
+    void connected(const QString &alias, const QString &login, const QString &server);
     void rollback(const QString &alias, const QString &login);
 
     // Who is told, once per run, that the journal cannot be written: the window layer shows

@@ -336,6 +336,11 @@ TKelvaronForm::PlanOutcome TKelvaronForm::runPlan(const CommandRun &run, const s
     return outcome;
 }
 
+QString TKelvaronForm::serverText()
+{
+    return QStringLiteral("Firebird ") + login().engineVersion;
+}
+
 void TKelvaronForm::runCommand(const std::function<void()> &command)
 {
     try {

@@ -5,6 +5,7 @@
 #include "forms/PrivEdit.h"
 #include "platform/AliasSession.h"
 #include "platform/Application.h"
+#include "platform/Journal.h"
 #include "privileges/Browsing.h"
 #include "rules/Catalogue.h"
 
@@ -231,6 +232,7 @@ void TKelvaronForm::finishLoading(const platform::BackgroundReader::Result &resu
     if (!Database->connected())
         return;
     platform::dispatch([&] {
+        platform::Journal::instance().connected(Database->aliasName, login().name, serverText());
         const browsing::SuppliedRows supplied{MasterQuery, DetailQuery, PrivQuery};
         if (result.error.isEmpty()) {
             UserSet->supply(result.sets.at(0));

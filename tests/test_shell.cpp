@@ -6,11 +6,13 @@
 #include "forms/PrivEdit.h"
 #include "forms/TessmarkAbout.h"
 #include "platform/Errors.h"
+#include "platform/Journal.h"
 #include "platform/Shell.h"
 #include "support/Support.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +47,7 @@ private slots:
     void namesShowAsPlainText();
     void nestedEventScopes();
     void aboutDialog();
+    void theServerVersionIsNamed();
     void exitEndsTheProgram();
 };
 
@@ -472,6 +475,30 @@ void TestShell::aboutDialog()
     QCOMPARE(about->result(), int(QDialog::Accepted));
     platform::setShellRunner({});
     QVERIFY(forms.ui.boxes.isEmpty());
+}
+
+// Connected, the About dialog and the journal's connect line name the server's version as the
+// server reports it.
+void TestShell::theServerVersionIsNamed()
+{
+    testing::Window w;
+    QCOMPARE(TessmarkAboutForm->ServerLabel->text(), QStringLiteral("Not connected"));
+    w.connectAs();
+    const QString server = QStringLiteral("Firebird ")
+                           + testing::Check(w.db).rows(QStringLiteral(
+                               "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE"))[0];
+    QString shown;
+    w.ui().onModal = [&](QDialog *dialog) {
+        shown = TessmarkAboutForm->ServerLabel->text();
+        return int(dialog == TessmarkAboutForm ? QDialog::Accepted : QDialog::Rejected);
+    };
+    KelvaronForm->AboutButton->click();
+    QCOMPARE(shown, QStringLiteral("Connected to ") + server);
+    QFile journal(platform::Journal::path());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.last().section(QLatin1Char('\t'), 1), QStringLiteral("TEST\tSYSDBA\tconnect ") + server);
 }
 
 void TestShell::exitEndsTheProgram()
