@@ -77,7 +77,10 @@ QString privilegeText(QChar code, const QString &column)
 
 QString grantSql(const Row &row, NameKind userKind)
 {
-    QString sql = QStringLiteral("GRANT ") + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
+    // Firebird 4 and later keep a default role's membership with "D" in the column.
+    const bool defaultRole = row.object == ObjectKind::Role && row.column == QLatin1String("D");
+    QString sql = QStringLiteral("GRANT ") + (defaultRole ? QStringLiteral("DEFAULT ") : QString()) + objectSql(row)
+                  + QStringLiteral(" TO ") + granteeSql(row, userKind);
     if (row.grantOption)
         sql += row.object == ObjectKind::Role ? QStringLiteral(" WITH ADMIN OPTION")
                                               : QStringLiteral(" WITH GRANT OPTION");

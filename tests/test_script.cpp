@@ -25,6 +25,7 @@ private slots:
     void roundTripOfTheWholeDatabase();
     void scriptOfOneUserOrObject();
     void anUnwritablePathIsSaid();
+    void aDefaultRoleStaysDefault();
     void headerSaysHowToRunIt_data();
     void headerSaysHowToRunIt();
 
@@ -189,6 +190,17 @@ void TestScript::anUnwritablePathIsSaid()
 
 // The header's command runs the script as it stands: on the embedded engine without a
 // password, on a server with isql-fb asking for it; no password is ever written.
+// A membership granted as a default role (Firebird 4 on) is saved as one.
+void TestScript::aDefaultRoleStaysDefault()
+{
+    if (testing::engineMajor() < 4)
+        QSKIP("default roles came with Firebird 4");
+    testing::Check(w->db).execute(QStringLiteral("GRANT DEFAULT MANAGER TO ALICE"));
+    w->connectAs();
+    const QString script = save(0);
+    QVERIFY2(script.contains(QStringLiteral("GRANT DEFAULT MANAGER TO ALICE;\n")), qPrintable(script));
+}
+
 void TestScript::headerSaysHowToRunIt_data()
 {
     QTest::addColumn<QString>("database");
