@@ -31,7 +31,8 @@ QString Rows::keyOf(const QString &name, catalogue::ObjectType type, bool ofUser
 }
 
 Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<QString> &roles)
-    : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user), m_ownOnly(ofUser && user == publicName), m_roles(roles)
+    : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user),
+      m_ownOnly(ofUser && (user == publicName || roles.contains(user))), m_roles(roles)
 {
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const Row &r = m_rows[size_t(i)];
@@ -243,6 +244,8 @@ QString Rows::spoken(const QString &key, int flag, const QString &keyword) const
 QStringList Rows::roles() const
 {
     QStringList out;
+    if (m_ownOnly)
+        return out;
     for (const Row &r : m_rows) {
         if (m_ofUser && isRole(r) && r.holder != m_user && !out.contains(r.holder))
             out << r.holder;

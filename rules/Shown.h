@@ -50,8 +50,9 @@ class Rows
 public:
     Rows() = default;
     // The rows of a user (ofUser) or on one object. user: the master's name when the rows are
-    // a user's. PUBLIC and a role have no rights through anybody; roles: the roles of the
-    // database, for telling them from users on an object.
+    // a user's. PUBLIC and a role have no rights through anybody: Firebird 3 does not pass a
+    // role's rights on to a role it is granted to, whose membership is stored as a user's.
+    // roles: the roles of the database, for telling them from users.
     Rows(std::vector<Row> rows, bool ofUser, const QString &user = {}, const QSet<QString> &roles = {});
 
     // The detail row's key: the object's name and type (rows of a user), the user's name (rows on
@@ -69,7 +70,8 @@ public:
     // How a cell reads aloud: "SELECT granted with grant option", "UPDATE granted on some
     // columns", "SELECT through role HR_CLERK", "SELECT through PUBLIC", "SELECT not granted".
     QString spoken(const QString &key, int flag, const QString &keyword) const;
-    // The roles whose rights the user has when connected with them (rows of a user).
+    // The roles whose rights the user has when connected with them (rows of a user); none for
+    // PUBLIC and a role.
     QStringList roles() const;
 
 private:

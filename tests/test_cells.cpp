@@ -26,6 +26,8 @@ private slots:
     void cellsTellTheirRows_data();
     void cellsTellTheirRows();
     void rowsTellEverythingBehindThem();
+    void listRowsNameTheRolesThatCount_data();
+    void listRowsNameTheRolesThatCount();
     void greyedCellsToggleTheUsersOwnRight_data();
     void greyedCellsToggleTheUsersOwnRight();
     void greyedLettersCanBeHidden();
@@ -57,7 +59,12 @@ void TestCells::init()
                // A role every user is a member of; a role of nobody; a user who is only a member.
                << QStringLiteral("CREATE ROLE EVERYONE") << QStringLiteral("GRANT EVERYONE TO PUBLIC")
                << QStringLiteral("GRANT INSERT ON EMP TO EVERYONE") << QStringLiteral("CREATE ROLE AUDITOR")
-               << QStringLiteral("GRANT SELECT ON DEPT TO AUDITOR") << QStringLiteral("GRANT HR_CLERK TO MONLY");
+               << QStringLiteral("GRANT SELECT ON DEPT TO AUDITOR")
+               << QStringLiteral("GRANT HR_CLERK TO MONLY")
+               // A role granted to a role, which Firebird 3 stores as a user's membership and
+               // whose rights it does not pass on; ELLA a member of the outer one.
+               << QStringLiteral("CREATE ROLE SENIOR") << QStringLiteral("GRANT HR_CLERK TO SENIOR")
+               << QStringLiteral("GRANT SENIOR TO ELLA");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("cells.fdb"));
     testing::Check(w->db, QStringLiteral("ANNA")).execute(QStringLiteral("GRANT SELECT ON DEPT TO BOB"));
     testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT INSERT ON DEPT TO CARL"));
@@ -141,6 +148,22 @@ void TestCells::cellsTellTheirRows_data()
         << "EMP" << u << "u|grey"
         << "UPDATE on some columns through role HR_CLERK, when connected with it"
         << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
+    QTest::newRow("a role has nothing through a role granted to it") << true << "SENIOR"
+                                                                     << "EMP" << u << ""
+                                                                     << "UPDATE not granted"
+                                                                     << "UPDATE not granted";
+    QTest::newRow("a role granted a role has nothing through PUBLIC") << true << "SENIOR"
+                                                                      << "EMP" << s << ""
+                                                                      << "SELECT not granted"
+                                                                      << "SELECT not granted";
+    QTest::newRow("a member of a role granted a role") << true << "ELLA"
+                                                       << "EMP" << u << ""
+                                                       << "UPDATE not granted"
+                                                       << "UPDATE not granted";
+    QTest::newRow("by relation, a role has nothing through a role granted to it") << false << "SENIOR"
+                                                                                  << "EMP" << u << ""
+                                                                                  << "UPDATE not granted"
+                                                                                  << "UPDATE not granted";
     QTest::newRow("by relation, a role has nothing through PUBLIC") << false << "AUDITOR"
                                                                     << "EMP" << s << ""
                                                                     << "SELECT not granted"
@@ -223,6 +246,38 @@ void TestCells::rowsTellEverythingBehindThem()
     w->place(QStringLiteral("DEPT"), QStringLiteral("DAN"));
     QCOMPARE(data(KelvaronForm->DetailQuery->recNo(), 0, Qt::ToolTipRole).toString(),
              QStringLiteral("user or role DAN\nDELETE, granted by BOSS, who no longer holds it"));
+}
+
+// Which roles count when connected with them, as the rows of the lists say: a user's roles
+// only, never a role's.
+void TestCells::listRowsNameTheRolesThatCount_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("ofDetail"); // the detail row's tooltip, else the master's current row's
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("a role granted a role") << true << "SENIOR"
+                                           << "EMP" << false << "role SENIOR\nmembers: ELLA";
+    QTest::newRow("a role granted a role, its row") << true << "SENIOR"
+                                                    << "EMP" << true << "table EMP\nno rights";
+}
+
+void TestCells::listRowsNameTheRolesThatCount()
+{
+    QFETCH(bool, byUser);
+    QFETCH(QString, master);
+    QFETCH(QString, detail);
+    QFETCH(bool, ofDetail);
+    QFETCH(QString, tooltip);
+    w->connectAs();
+    w->view(byUser);
+    w->place(master, detail);
+    QAbstractItemModel *model = (ofDetail ? KelvaronForm->DetailGrid : KelvaronForm->MasterGrid)->model();
+    const QModelIndex index
+        = model->index((ofDetail ? KelvaronForm->DetailQuery : KelvaronForm->MasterQuery)->recNo(), 0);
+    QCOMPARE(model->data(index, Qt::ToolTipRole).toString(), tooltip);
+    QCOMPARE(model->data(index, Qt::AccessibleDescriptionRole).toString(), tooltip);
 }
 
 // A greyed cell asks for the user's own right, as an empty one does; the menu item is not
