@@ -186,21 +186,32 @@ QString everyObjectType(bool memberships)
     return types.join(QStringLiteral(", "));
 }
 
-QString everyObjectCondition(bool memberships)
+QString administratorRole()
+{
+    return QStringLiteral("RDB$ADMIN");
+}
+
+QString everyObjectCondition(Memberships memberships)
 {
     // The server's own sequences, exceptions, functions and packages carry RDB$SYSTEM_FLAG 1 (6
     // for the sequence of an identity column), and are all named RDB$... or SQL$...: a row on
-    // any other name is passed without the look-up.
-    const auto notSystem = [](ObjectType type, const char *table, const char *nameColumn, const char *more) {
-        return QStringLiteral(" AND NOT (P.RDB$OBJECT_TYPE = %1 AND (P.RDB$RELATION_NAME STARTING WITH 'RDB$' OR "
+    // any other name is passed without the look-up. rows narrows which rows of such an object
+    // are left out.
+    const auto notSystem = [](ObjectType type, const char *table, const char *nameColumn, const char *more,
+                              const char *rows = "") {
+        return QStringLiteral(" AND NOT (P.RDB$OBJECT_TYPE = %1%5 AND (P.RDB$RELATION_NAME STARTING WITH 'RDB$' OR "
                               "P.RDB$RELATION_NAME STARTING WITH 'SQL$') AND EXISTS (SELECT 1 FROM %2 S WHERE S.%3 = "
                               "P.RDB$RELATION_NAME%4 AND S.RDB$SYSTEM_FLAG > 0))")
             .arg(int(type))
-            .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(more));
+            .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(more), QLatin1String(rows));
     };
-    QString condition = QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType(memberships) + QLatin1Char(')');
-    if (memberships)
-        condition += notSystem(ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", "");
+    const bool roles = memberships != Memberships::None;
+    QString condition = QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType(roles) + QLatin1Char(')');
+    // On the server's own roles the owner holds USAGE, without a grantor; RDB$ADMIN's members
+    // hold memberships like any other.
+    if (roles)
+        condition += notSystem(ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", "",
+                               memberships == Memberships::Every ? " AND P.RDB$PRIVILEGE <> 'M'" : "");
     return condition + notSystem(ObjectType::Sequence, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "")
            + notSystem(ObjectType::Exception, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "")
            + notSystem(ObjectType::Function, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND S.RDB$PACKAGE_NAME IS NULL")
@@ -209,7 +220,7 @@ QString everyObjectCondition(bool memberships)
 
 QString userCondition()
 {
-    return everyObjectCondition(true) + QStringLiteral(" AND ") + grantees();
+    return everyObjectCondition(Memberships::Every) + QStringLiteral(" AND ") + grantees();
 }
 
 QString catalogueCondition()
@@ -230,8 +241,8 @@ QString notSystemRelation()
 }
 
 // The user list has no index to go by: every privilege row is read once. A user or role holds a
-// right on an object the lists show, or a role membership. A user is one name of any kind: its
-// KIND is empty.
+// right on an object the lists show, or a role membership (RDB$ADMIN's too). A user is one name
+// of any kind: its KIND is empty.
 QStringList userListSql()
 {
     return {QStringLiteral("SELECT DISTINCT P.RDB$USER, '' AS KIND"), QStringLiteral("FROM RDB$USER_PRIVILEGES P"),

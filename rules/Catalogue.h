@@ -27,12 +27,18 @@ enum class GranteeType { User = 8, Role = 13 };
 // reach a user). The privilege rows are named P in every text.
 QString catalogueCondition();
 // What puts a name in the user list: a right of a user or role on an object the lists show, or a
-// role membership.
+// role membership, of the server's own RDB$ADMIN too.
 QString userCondition();
-// Every kind of object the lists show, none of the server's own, whoever holds the rows; with
-// memberships, role memberships too (none of the server's own roles): what a command on a whole
-// user carries.
-QString everyObjectCondition(bool memberships = false);
+// The server's own administrator role. It holds no rows of its own: a member connected with it
+// has every right on the database, as SYSDBA.
+QString administratorRole();
+// Which role memberships a condition takes besides the rights on objects: none; those of the
+// database's own roles, what a command on a whole user carries; or those of RDB$ADMIN as well,
+// which no command changes but which a user holds all the same.
+enum class Memberships { None, OfDatabaseRoles, Every };
+// Every kind of object the lists show, none of the server's own, whoever holds the rows, with the
+// memberships asked for (never the owner's rows on the server's own roles).
+QString everyObjectCondition(Memberships memberships = Memberships::None);
 // The object types of every kind, as a list for IN (...).
 QString everyObjectType(bool memberships = false);
 // The system relations (RDB$SYSTEM_FLAG = 1: RDB$..., MON$..., SEC$...), on which the server

@@ -24,12 +24,13 @@ QString rowColumns(const QString &alias)
         .arg(int(catalogue::GranteeType::User));
 }
 
-// Relations and procedures, never a system relation, never a row without a grantor; whoever
-// holds the row. The privilege rows are named P.
+// Every object kind and the memberships of the database's roles, never a system relation, never
+// a row without a grantor; whoever holds the row. No command changes RDB$ADMIN's members. The
+// privilege rows are named P.
 QString rowCondition()
 {
-    return catalogue::everyObjectCondition(true) + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ")
-           + catalogue::notSystemRelation();
+    return catalogue::everyObjectCondition(catalogue::Memberships::OfDatabaseRoles)
+           + QStringLiteral(" AND P.RDB$GRANTOR IS NOT NULL AND ") + catalogue::notSystemRelation();
 }
 
 // The rows a prepared statement of rowColumns() answers, made as they are fetched.
@@ -272,8 +273,9 @@ namespace {
 QString everyRowSql(const QString &more)
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
-           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE ") + catalogue::everyObjectCondition(true)
-           + QStringLiteral(" AND ") + catalogue::notSystemRelation() + more;
+           + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE ")
+           + catalogue::everyObjectCondition(catalogue::Memberships::OfDatabaseRoles) + QStringLiteral(" AND ")
+           + catalogue::notSystemRelation() + more;
 }
 
 } // namespace

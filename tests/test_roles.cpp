@@ -34,6 +34,7 @@ private slots:
     void adminOptionOffKeepsWhatAnotherGrantHolds();
     void copyAllToARoleGivesNoMembership();
     void aUserBackFromNothingIsListed();
+    void aMemberOfTheAdministratorRoleIsListed();
 
 private:
     // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
@@ -52,7 +53,10 @@ void TestRoles::init()
     QStringList statements = testing::fixture();
     statements << QStringLiteral("CREATE ROLE R1") << QStringLiteral("CREATE ROLE R2")
                << QStringLiteral("GRANT R1 TO ALICE") << QStringLiteral("GRANT R2 TO BOSS WITH ADMIN OPTION")
-               << QStringLiteral("GRANT SELECT ON PARTS TO R2");
+               << QStringLiteral("GRANT SELECT ON PARTS TO R2")
+               // Members of the server's own role, which holds no rows of its own.
+               << QStringLiteral("GRANT RDB$ADMIN TO INTERN")
+               << QStringLiteral("GRANT RDB$ADMIN TO CHIEF WITH ADMIN OPTION");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("roles.fdb"));
     testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT R2 TO WORKER"));
     shown.clear();
@@ -392,6 +396,22 @@ void TestRoles::aUserBackFromNothingIsListed()
              qPrintable(testing::Window::listed(KelvaronForm->DetailQuery).join(' ')));
     QCOMPARE(testing::current(KelvaronForm->DetailQuery), QStringLiteral("DAVE"));
     QCOMPARE(testing::flags(), QStringLiteral("S----"));
+}
+
+// INTERN and CHIEF hold nothing but RDB$ADMIN: listed as any member is, in both views and after
+// a re-read.
+void TestRoles::aMemberOfTheAdministratorRoleIsListed()
+{
+    w->connectAs();
+    auto listed = [] {
+        const QStringList users = testing::Window::listed(KelvaronForm->userSet());
+        return users.contains(QStringLiteral("INTERN")) && users.contains(QStringLiteral("CHIEF"));
+    };
+    QVERIFY(listed());
+    w->view(false);
+    QVERIFY(listed());
+    testing::reread();
+    QVERIFY(listed());
 }
 
 QTEST_MAIN(TestRoles)

@@ -90,8 +90,8 @@ QStringList TestScript::everyRow() const
                        "P.RDB$OBJECT_TYPE || '|' || P.RDB$PRIVILEGE || '|' || COALESCE(P.RDB$FIELD_NAME, '') || '|' "
                        "|| P.RDB$GRANT_OPTION || '|' || COALESCE(P.RDB$GRANTOR, '-') FROM RDB$USER_PRIVILEGES P "
                        "WHERE ")
-        + catalogue::everyObjectCondition(true) + QStringLiteral(" AND ") + catalogue::notSystemRelation()
-        + QStringLiteral(" ORDER BY 1"));
+        + catalogue::everyObjectCondition(catalogue::Memberships::OfDatabaseRoles) + QStringLiteral(" AND ")
+        + catalogue::notSystemRelation() + QStringLiteral(" ORDER BY 1"));
 }
 
 QString TestScript::save(int filter)
