@@ -346,7 +346,9 @@ namespace {
 
 // What the flags and their tooltips need of a privilege row P: the row, who holds it and
 // whether its grantor may still give it (the grantor holds it with the grant option, is its
-// holder, SYSDBA or the database's owner; a row without a grantor is not marked).
+// holder, SYSDBA, the database's owner or a member of RDB$ADMIN, who connected with it may give
+// anything; a row without a grantor is not marked). The cheaper tests come first: the server
+// stops at the first that holds.
 QString rowColumns(const QString &alias)
 {
     return QStringLiteral(
@@ -356,8 +358,11 @@ QString rowColumns(const QString &alias)
                "RDB$USER_PRIVILEGES G WHERE G.RDB$USER = %1.RDB$GRANTOR AND G.RDB$RELATION_NAME = "
                "%1.RDB$RELATION_NAME AND G.RDB$OBJECT_TYPE = %1.RDB$OBJECT_TYPE AND G.RDB$PRIVILEGE = "
                "%1.RDB$PRIVILEGE AND G.RDB$GRANT_OPTION > 0) OR %1.RDB$GRANTOR = (SELECT O.RDB$OWNER_NAME "
-               "FROM RDB$RELATIONS O WHERE O.RDB$RELATION_NAME = 'RDB$DATABASE'), 0, 1) AS ORPHANED")
-        .arg(alias);
+               "FROM RDB$RELATIONS O WHERE O.RDB$RELATION_NAME = 'RDB$DATABASE') OR EXISTS (SELECT 1 FROM "
+               "RDB$USER_PRIVILEGES A WHERE A.RDB$USER = %1.RDB$GRANTOR AND A.RDB$RELATION_NAME = '%2' AND "
+               "A.RDB$OBJECT_TYPE = %3 AND A.RDB$PRIVILEGE = 'M'), 0, 1) AS ORPHANED")
+        .arg(alias, administratorRole())
+        .arg(int(ObjectType::Role));
 }
 
 QString shownRows()

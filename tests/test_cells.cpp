@@ -64,7 +64,11 @@ void TestCells::init()
                // A role granted to a role, which Firebird 3 stores as a user's membership and
                // whose rights it does not pass on; ELLA a member of the outer one.
                << QStringLiteral("CREATE ROLE SENIOR") << QStringLiteral("GRANT HR_CLERK TO SENIOR")
-               << QStringLiteral("GRANT SENIOR TO ELLA");
+               << QStringLiteral("GRANT SENIOR TO ELLA")
+               // A member of the server's own role, who connected with it may give anything, and
+               // the row his grant so connected makes (GRANTED BY makes the same).
+               << QStringLiteral("GRANT RDB$ADMIN TO INTERN")
+               << QStringLiteral("GRANT DELETE ON DEPT TO EVE GRANTED BY INTERN");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("cells.fdb"));
     testing::Check(w->db, QStringLiteral("ANNA")).execute(QStringLiteral("GRANT SELECT ON DEPT TO BOB"));
     testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT INSERT ON DEPT TO CARL"));
@@ -121,6 +125,10 @@ void TestCells::cellsTellTheirRows_data()
                               << "DEPT" << d << "D"
                               << "DELETE granted"
                               << "DELETE, granted by BOSS, who no longer holds it";
+    QTest::newRow("given by a member of RDB$ADMIN") << true << "EVE"
+                                                    << "DEPT" << d << "D"
+                                                    << "DELETE granted"
+                                                    << "DELETE, granted by INTERN";
     QTest::newRow("through a role, columns")
         << true << "ANNA"
         << "EMP" << u << "u|grey"
