@@ -333,6 +333,11 @@ private:
     // The members of each role a tooltip named, for one reading of the privilege rows.
     QHash<QString, QString> m_roleMembers;
     quint64 m_roleMembersOf = 0;
+    // The members of RDB$ADMIN, with their admin option, for one reading of the privilege rows;
+    // and what a user's row says of that membership (empty when he is not a member).
+    QHash<QString, bool> m_administrators;
+    quint64 m_administratorsOf = 0;
+    QString administratorLine(const QString &user);
     // The openings of the detail and of the privilege rows its flags were last calculated
     // from, every row of it; (0, 0) when not known.
     std::pair<quint64, quint64> m_flagsOf{0, 0};

@@ -460,7 +460,8 @@ QVariant TKelvaronForm::flagCellData(int row, catalogue::Flag flag, int role) co
 }
 
 // A list row's tooltip: in the detail, every row behind it (REFERENCES included); in the master,
-// what it is and, for the current user, the roles whose rights come with connecting with them.
+// what it is and, for the current user, the roles whose rights come with connecting with them. A
+// member of RDB$ADMIN's row says so in either list.
 QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
 {
     if (role != Qt::ToolTipRole && role != Qt::AccessibleDescriptionRole)
@@ -468,7 +469,8 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
     const QString name = list->valueAt(row, 0);
     const QString kind = catalogue::kindText(catalogue::kindIn(list->kindAt(row)));
     QString title = (kind.isEmpty() ? QStringLiteral("user or role") : kind) + QLatin1Char(' ') + name;
-    // A role in the user list names its members (read once for each reading of the rows).
+    // A role in the user list names its members, a user his membership of RDB$ADMIN (each read
+    // once for each reading of the rows).
     if (list == UserSet && Database->connected()) {
         if (m_roleMembersOf != PrivQuery->generation()) {
             m_roleMembers.clear();
@@ -491,6 +493,8 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
         }
         if (!found->isEmpty())
             title = QStringLiteral("role ") + name + QLatin1Char('\n') + *found;
+        else if (const QString administrator = administratorLine(name); !administrator.isEmpty())
+            title += QLatin1Char('\n') + administrator;
     }
     if (list == DetailQuery && PrivQuery->active()) {
         const QStringList lines = shownRows().lines(flagKeyOf(row), 0, detailRowType(row));
@@ -503,6 +507,30 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
                      + QStringLiteral(": its rights count when connected with it");
     }
     return title;
+}
+
+// RDB$ADMIN holds no rows whose letters could show what it gives: a member's row says it. A
+// role's membership gives nothing, as of any other role.
+QString TKelvaronForm::administratorLine(const QString &user)
+{
+    if (m_roleNames.contains(user))
+        return {};
+    if (m_administratorsOf != PrivQuery->generation()) {
+        m_administrators.clear();
+        m_administratorsOf = PrivQuery->generation();
+        // Asked while the grid draws: nothing may escape from here.
+        try {
+            m_administrators = serverRows().administrators();
+        } catch (const std::exception &) {
+            m_administrators.clear();
+        }
+    }
+    const auto found = m_administrators.constFind(user);
+    if (found == m_administrators.constEnd())
+        return {};
+    return QStringLiteral("member of ") + catalogue::administratorRole()
+           + (*found ? QStringLiteral(" with the admin option") : QString())
+           + QStringLiteral(": when connected with it, every right on the database, as SYSDBA");
 }
 
 // ---- Find ----------------------------------------------------------------------------------

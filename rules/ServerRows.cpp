@@ -309,6 +309,19 @@ QStringList ServerRows::membersOf(const QString &role)
     return members;
 }
 
+QHash<QString, bool> ServerRows::administrators()
+{
+    static const QString sql = QStringLiteral("SELECT RDB$USER, MAX(RDB$GRANT_OPTION) FROM RDB$USER_PRIVILEGES WHERE "
+                                              "RDB$RELATION_NAME = ? AND RDB$OBJECT_TYPE = %1 AND RDB$PRIVILEGE = 'M' "
+                                              "GROUP BY RDB$USER")
+                                   .arg(int(catalogue::ObjectType::Role));
+    QHash<QString, bool> members;
+    for (const platform::Row &row :
+         statement(QStringLiteral("administrators"), sql)->run({catalogue::administratorRole()}).rows)
+        members.insert(row[0], row[1].toInt() > 0);
+    return members;
+}
+
 void merge(Rows &into, const Rows &more)
 {
     // Each kind apart: a procedure, a function or a sequence may share a table's name.

@@ -61,6 +61,8 @@ public:
     Rows everyRowOn(const QString &object, ObjectKind kind);
     // The members of a role, in name order.
     QStringList membersOf(const QString &role);
+    // The members of RDB$ADMIN, each with whether it holds the admin option.
+    QHash<QString, bool> administrators();
 
     // The texts, for measuring them beside the commands.
     static QString onRelationSql();

@@ -68,7 +68,9 @@ void TestCells::init()
                // A member of the server's own role, who connected with it may give anything, and
                // the row his grant so connected makes (GRANTED BY makes the same).
                << QStringLiteral("GRANT RDB$ADMIN TO INTERN")
-               << QStringLiteral("GRANT DELETE ON DEPT TO EVE GRANTED BY INTERN");
+               << QStringLiteral("GRANT DELETE ON DEPT TO EVE GRANTED BY INTERN")
+               << QStringLiteral("GRANT RDB$ADMIN TO IRIS WITH ADMIN OPTION")
+               << QStringLiteral("GRANT HR_CLERK TO IRIS");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("cells.fdb"));
     testing::Check(w->db, QStringLiteral("ANNA")).execute(QStringLiteral("GRANT SELECT ON DEPT TO BOB"));
     testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT INSERT ON DEPT TO CARL"));
@@ -257,18 +259,39 @@ void TestCells::rowsTellEverythingBehindThem()
 }
 
 // Which roles count when connected with them, as the rows of the lists say: a user's roles
-// only, never a role's.
+// only, never a role's; RDB$ADMIN, which holds no rows, on a member's row in either view.
 void TestCells::listRowsNameTheRolesThatCount_data()
 {
     QTest::addColumn<bool>("byUser");
     QTest::addColumn<QString>("master");
     QTest::addColumn<QString>("detail");
-    QTest::addColumn<bool>("ofDetail"); // the detail row's tooltip, else the master's current row's
+    QTest::addColumn<bool>("ofDetail"); // the detail's current row, else the master's
+    QTest::addColumn<QString>("other"); // the row of that list, when not its current one
     QTest::addColumn<QString>("tooltip");
+    const QString admin = QStringLiteral("member of RDB$ADMIN: when connected with it, every right on the database, "
+                                         "as SYSDBA");
     QTest::newRow("a role granted a role") << true << "SENIOR"
-                                           << "EMP" << false << "role SENIOR\nmembers: ELLA";
+                                           << "EMP" << false << ""
+                                           << "role SENIOR\nmembers: ELLA";
     QTest::newRow("a role granted a role, its row") << true << "SENIOR"
-                                                    << "EMP" << true << "table EMP\nno rights";
+                                                    << "EMP" << true << ""
+                                                    << "table EMP\nno rights";
+    QTest::newRow("a member of RDB$ADMIN")
+        << true << "INTERN"
+        << "DEPT" << false << ""
+        << "user or role INTERN\n" + admin + "\nmember of role EVERYONE: its rights count when connected with it";
+    QTest::newRow("a member of RDB$ADMIN, not the current user") << true << "ANNA"
+                                                                 << "DEPT" << false << "INTERN"
+                                                                 << "user or role INTERN\n" + admin;
+    QTest::newRow("by relation, a member of RDB$ADMIN") << false << "DEPT"
+                                                        << "INTERN" << true << ""
+                                                        << "user or role INTERN\n" + admin + "\nno rights";
+    QTest::newRow("with the admin option, beside other roles")
+        << true << "IRIS"
+        << "DEPT" << false << ""
+        << "user or role IRIS\nmember of RDB$ADMIN with the admin option: when connected with it, every right on the "
+           "database, as SYSDBA\nmember of role EVERYONE: its rights count when connected with it\nmember of role "
+           "HR_CLERK: its rights count when connected with it";
 }
 
 void TestCells::listRowsNameTheRolesThatCount()
@@ -277,13 +300,16 @@ void TestCells::listRowsNameTheRolesThatCount()
     QFETCH(QString, master);
     QFETCH(QString, detail);
     QFETCH(bool, ofDetail);
+    QFETCH(QString, other);
     QFETCH(QString, tooltip);
     w->connectAs();
     w->view(byUser);
     w->place(master, detail);
+    platform::DataSet *list = ofDetail ? KelvaronForm->DetailQuery : KelvaronForm->MasterQuery;
+    const int row = other.isEmpty() ? list->recNo() : list->rowOf(other);
+    QVERIFY(row >= 0);
     QAbstractItemModel *model = (ofDetail ? KelvaronForm->DetailGrid : KelvaronForm->MasterGrid)->model();
-    const QModelIndex index
-        = model->index((ofDetail ? KelvaronForm->DetailQuery : KelvaronForm->MasterQuery)->recNo(), 0);
+    const QModelIndex index = model->index(row, 0);
     QCOMPARE(model->data(index, Qt::ToolTipRole).toString(), tooltip);
     QCOMPARE(model->data(index, Qt::AccessibleDescriptionRole).toString(), tooltip);
 }
