@@ -270,11 +270,12 @@ std::vector<std::pair<QString, bool>> ServerRows::roles()
 
 namespace {
 
+// A script recreates RDB$ADMIN's memberships too, which no command changes.
 QString everyRowSql(const QString &more)
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE ")
-           + catalogue::everyObjectCondition(catalogue::Memberships::OfDatabaseRoles) + QStringLiteral(" AND ")
+           + catalogue::everyObjectCondition(catalogue::Memberships::Every) + QStringLiteral(" AND ")
            + catalogue::notSystemRelation() + more;
 }
 

@@ -54,8 +54,9 @@ public:
     // give and take its membership (it owns the role or holds it with the admin option; an
     // administrator may always).
     std::vector<std::pair<QString, bool>> roles();
-    // Every row a script of the privileges recreates, rows without a grantor and every kind of
-    // grantee included: of the whole database, of one user or role, or on one object.
+    // Every row a script of the privileges recreates, rows without a grantor, every kind of
+    // grantee and the memberships of RDB$ADMIN included: of the whole database, of one user or
+    // role, or on one object.
     Rows everyRow();
     Rows everyRowOf(const QString &user);
     Rows everyRowOn(const QString &object, ObjectKind kind);

@@ -71,7 +71,9 @@ void TestScript::init()
         << QStringLiteral("GRANT MANAGER TO BOSS WITH ADMIN OPTION")
         << QStringLiteral("GRANT INSERT ON ORDERS TO BOSS WITH GRANT OPTION")
         // A user named like a role: the script names the grantee's kind.
-        << QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER");
+        << QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER")
+        // Members of the server's own role, which holds no rows of its own.
+        << QStringLiteral("GRANT RDB$ADMIN TO INTERN") << QStringLiteral("GRANT RDB$ADMIN TO BOSS WITH ADMIN OPTION");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("script.fdb"));
     testing::Check boss(w->db, QStringLiteral("BOSS"));
     boss.execute(QStringLiteral("GRANT MANAGER TO WORKER"));
@@ -90,7 +92,7 @@ QStringList TestScript::everyRow() const
                        "P.RDB$OBJECT_TYPE || '|' || P.RDB$PRIVILEGE || '|' || COALESCE(P.RDB$FIELD_NAME, '') || '|' "
                        "|| P.RDB$GRANT_OPTION || '|' || COALESCE(P.RDB$GRANTOR, '-') FROM RDB$USER_PRIVILEGES P "
                        "WHERE ")
-        + catalogue::everyObjectCondition(catalogue::Memberships::OfDatabaseRoles) + QStringLiteral(" AND ")
+        + catalogue::everyObjectCondition(catalogue::Memberships::Every) + QStringLiteral(" AND ")
         + catalogue::notSystemRelation() + QStringLiteral(" ORDER BY 1"));
 }
 
@@ -115,6 +117,7 @@ void TestScript::roundTripOfTheWholeDatabase()
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
     QVERIFY(script.startsWith(QStringLiteral("-- Privileges of TEST, the whole database, saved by SYSDBA")));
     QVERIFY(script.contains(QStringLiteral("GRANT MANAGER TO WORKER GRANTED BY BOSS;\n")));
+    QVERIFY(script.contains(QStringLiteral("GRANT RDB$ADMIN TO INTERN;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON CUSTOMER TO TRIGGER T_LOG;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT UPDATE (\"Id\") ON \"we'ird Tàble\" TO \"fred\" WITH GRANT "
@@ -168,7 +171,8 @@ void TestScript::scriptOfOneUserOrObject()
         return out;
     };
     QCOMPARE(grants(save(1)), QStringList({"GRANT MANAGER TO BOSS WITH ADMIN OPTION;",
-                                           "GRANT INSERT ON ORDERS TO BOSS WITH GRANT OPTION;"}));
+                                           "GRANT INSERT ON ORDERS TO BOSS WITH GRANT OPTION;",
+                                           "GRANT RDB$ADMIN TO BOSS WITH ADMIN OPTION;"}));
     QCOMPARE(w->ui().saveFilters.value(1), QStringLiteral("The current user, BOSS (*.sql)"));
     const QStringList onOrders = grants(save(2));
     QVERIFY(onOrders.contains(QStringLiteral("GRANT INSERT ON ORDERS TO WORKER GRANTED BY BOSS;")));
