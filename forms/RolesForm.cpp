@@ -88,7 +88,12 @@ void TRolesForm::setRoles(const QString &user, const std::vector<Role> &roles)
         admin->setData(Qt::AccessibleTextRole, QStringLiteral("admin option on ") + role.name);
         for (QTableWidgetItem *item : {member, admin}) {
             Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
-            if (role.mayChange) {
+            if (role.serversOwn) {
+                item->setToolTip(role.name
+                                 + QStringLiteral(" is the server's own administrator role: a member connected with it "
+                                                  "has every right on the database, as SYSDBA. Its members are not "
+                                                  "changed here."));
+            } else if (role.mayChange) {
                 flags |= Qt::ItemIsEnabled;
             } else {
                 item->setToolTip(QStringLiteral("You may not change who is a member of ") + role.name

@@ -21,13 +21,15 @@ public:
     QPushButton *OKButton;
     QPushButton *CancelButton;
 
-    // One role as the server holds it for the user, and whether the login may change it.
+    // One role as the server holds it for the user, and whether the login may change it. The
+    // server's own administrator role is shown and never changed here.
     struct Role
     {
         QString name;
         bool member = false;
         bool admin = false;
         bool mayChange = true;
+        bool serversOwn = false;
     };
     void setRoles(const QString &user, const std::vector<Role> &roles);
     // The ticks as they stand, one entry per role, in list order.

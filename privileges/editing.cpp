@@ -646,6 +646,16 @@ void TKelvaronForm::RolesItemClick()
             }
             ticks.push_back(tick);
         }
+        // Last, the server's own administrator role, as the server holds it for the user: shown,
+        // never sent, as no command changes its members.
+        const QHash<QString, bool> administrators = serverRows().administrators();
+        TRolesForm::Role administrator;
+        administrator.name = catalogue::administratorRole();
+        administrator.member = administrators.contains(user);
+        administrator.admin = administrators.value(user);
+        administrator.mayChange = false;
+        administrator.serversOwn = true;
+        ticks.push_back(administrator);
         RolesForm->setRoles(user, ticks);
         if (platform::ui().execModal(RolesForm) != QDialog::Accepted)
             return;

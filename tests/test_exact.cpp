@@ -767,18 +767,20 @@ void TestExact::modelCheck()
             }
         } else if (pick == 10) {
             // The roles dialog: each role left, made a membership, one with the admin option, or
-            // none. PUBLIC and a role have no roles dialog.
+            // none. PUBLIC and a role have no roles dialog; the ticks of RDB$ADMIN cannot be set.
             what = QStringLiteral("roles");
             QMap<QString, int> wanted; // 0 none, 1 member, 2 with the admin option
             w->ui().onModal = [&](QDialog *dialog) {
                 if (dialog != RolesForm)
                     return int(QDialog::Accepted);
                 for (int row = 0; row < RolesForm->RolesTable->rowCount(); ++row) {
+                    QTableWidgetItem *member = RolesForm->RolesTable->item(row, 0);
+                    QTableWidgetItem *admin = RolesForm->RolesTable->item(row, 1);
+                    if (!member->flags().testFlag(Qt::ItemIsEnabled))
+                        continue;
                     const int state = int(random.bounded(4)) - 1;
                     if (state < 0)
                         continue;
-                    QTableWidgetItem *member = RolesForm->RolesTable->item(row, 0);
-                    QTableWidgetItem *admin = RolesForm->RolesTable->item(row, 1);
                     member->setCheckState(state > 0 ? Qt::Checked : Qt::Unchecked);
                     admin->setCheckState(state > 1 ? Qt::Checked : Qt::Unchecked);
                     wanted[member->text()] = state;

@@ -35,10 +35,19 @@ private slots:
     void copyAllToARoleGivesNoMembership();
     void aUserBackFromNothingIsListed();
     void aMemberOfTheAdministratorRoleIsListed();
+    void theAdministratorRoleIsShownNotChanged_data();
+    void theAdministratorRoleIsShownNotChanged();
 
 private:
     // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
     QStringList memberships() const;
+    // The members of RDB$ADMIN, as memberships() gives them.
+    QStringList administrators() const;
+    static QString administratorTip()
+    {
+        return QStringLiteral("RDB$ADMIN is the server's own administrator role: a member connected with it has every "
+                              "right on the database, as SYSDBA. Its members are not changed here.");
+    }
     // Answers the roles dialog: the ticks given ("R1" member, "R1+" with the admin option, "-R1"
     // neither) are set, then OK (or Cancel). What it showed is kept in shown.
     void answerRoles(const QStringList &ticks, bool ok = true);
@@ -74,6 +83,14 @@ QStringList TestRoles::memberships() const
         QStringLiteral("SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' by ' || TRIM(RDB$GRANTOR) "
                        "|| IIF(RDB$GRANT_OPTION > 0, ' A', '') FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE = 13 "
                        "AND RDB$RELATION_NAME <> 'RDB$ADMIN' ORDER BY 1"));
+}
+
+QStringList TestRoles::administrators() const
+{
+    return testing::Check(w->db).rows(
+        QStringLiteral("SELECT TRIM(RDB$USER) || ' by ' || TRIM(RDB$GRANTOR) || IIF(RDB$GRANT_OPTION > 0, ' A', '') "
+                       "FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE = 13 AND RDB$RELATION_NAME = 'RDB$ADMIN' AND "
+                       "RDB$PRIVILEGE = 'M' ORDER BY 1"));
 }
 
 void TestRoles::answerRoles(const QStringList &ticks, bool ok)
@@ -226,8 +243,9 @@ void TestRoles::aLoginWithoutTheAdminOption()
     w->ui().answers = {QMessageBox::Yes};
     answerRoles({QStringLiteral("-R2")});
     KelvaronForm->RolesItem->trigger();
-    QCOMPARE(shown, QStringList({"R1", "R2 member"}));
-    QCOMPARE(disabledTips, QStringList{"You may not change who is a member of R1: that needs the admin option on it."});
+    QCOMPARE(shown, QStringList({"R1", "R2 member", "RDB$ADMIN"}));
+    QCOMPARE(disabledTips, QStringList({"You may not change who is a member of R1: that needs the admin option on it.",
+                                        administratorTip()}));
     QCOMPARE(w->statements(), QStringList{"REVOKE R2 FROM WORKER"});
     QVERIFY(!memberships().contains(QStringLiteral("WORKER R2 by BOSS")));
     // Firebird 4 and later take the membership whoever gave it: nothing is left alone.
@@ -412,6 +430,44 @@ void TestRoles::aMemberOfTheAdministratorRoleIsListed()
     QVERIFY(listed());
     testing::reread();
     QVERIFY(listed());
+}
+
+// RDB$ADMIN comes after the database's roles, ticked as the server holds it for the user, and
+// whatever its ticks are made to say, nothing is sent.
+void TestRoles::theAdministratorRoleIsShownNotChanged_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("shownAs");
+    QTest::addColumn<QString>("tick"); // as answerRoles takes it
+    QTest::newRow("a member") << "INTERN"
+                              << "RDB$ADMIN member"
+                              << "-RDB$ADMIN";
+    QTest::newRow("with the admin option") << "CHIEF"
+                                           << "RDB$ADMIN member admin"
+                                           << "RDB$ADMIN";
+    QTest::newRow("not a member") << "ALICE"
+                                  << "RDB$ADMIN"
+                                  << "RDB$ADMIN+";
+}
+
+void TestRoles::theAdministratorRoleIsShownNotChanged()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, shownAs);
+    QFETCH(QString, tick);
+    const QStringList before = administrators();
+    QCOMPARE(before, QStringList({"CHIEF by SYSDBA A", "INTERN by SYSDBA"}));
+    w->connectAs();
+    testing::moveTo(KelvaronForm->MasterQuery, user);
+    QCOMPARE(current(KelvaronForm->MasterQuery), user);
+    answerRoles({tick});
+    KelvaronForm->RolesItem->trigger();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.last(), shownAs);
+    QCOMPARE(disabledTips, QStringList{administratorTip()});
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    QVERIFY(w->statements().isEmpty());
+    QCOMPARE(administrators(), before);
 }
 
 QTEST_MAIN(TestRoles)
