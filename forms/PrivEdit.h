@@ -326,6 +326,9 @@ private:
     // a role has no rights through PUBLIC or other roles.
     QSet<QString> m_roleNames;
     quint64 m_roleNamesOf = 0;
+    // Whether the server passes a role's rights on to a role it is granted to (Firebird 4 and
+    // later); read with the roles.
+    bool m_rolesPassOn = false;
     // The detail's name (and kind) while a find on the master shows nothing and the detail is
     // closed: the detail goes back to it when the master stands on a row again.
     std::pair<QString, QString> m_detailHeld;

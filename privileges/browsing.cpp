@@ -174,6 +174,7 @@ void TKelvaronForm::readRoleNames()
     m_roleNames.clear();
     for (const auto &role : serverRows().roles())
         m_roleNames.insert(role.first);
+    m_rolesPassOn = login().engineVersion.section(QLatin1Char('.'), 0, 0).toInt() >= 4;
     m_roleNamesOf = UserSet->generation();
 }
 
@@ -342,7 +343,8 @@ const shown::Rows &TKelvaronForm::shownRows() const
         }
         const bool ofUser = DetailQuery == RelationSet;
         // The name the rows were read for, whatever the master stands on now.
-        m_shownRows = shown::Rows(std::move(rows), ofUser, ofUser ? PrivQuery->param(0) : QString(), m_roleNames);
+        m_shownRows = shown::Rows(std::move(rows), ofUser, ofUser ? PrivQuery->param(0) : QString(), m_roleNames,
+                                  m_rolesPassOn);
         m_shownRowsOf = PrivQuery->generation();
     }
     return m_shownRows;

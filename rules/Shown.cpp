@@ -30,9 +30,9 @@ QString Rows::keyOf(const QString &name, catalogue::ObjectType type, bool ofUser
     return ofUser ? name + QChar(0) + QString::number(int(type)) : name;
 }
 
-Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<QString> &roles)
+Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<QString> &roles, bool rolesPassOn)
     : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user),
-      m_ownOnly(ofUser && (user == publicName || roles.contains(user))), m_roles(roles)
+      m_ownOnly(ofUser && (user == publicName || (!rolesPassOn && roles.contains(user)))), m_roles(roles)
 {
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const Row &r = m_rows[size_t(i)];

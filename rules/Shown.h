@@ -51,9 +51,11 @@ public:
     Rows() = default;
     // The rows of a user (ofUser) or on one object. user: the master's name when the rows are
     // a user's. PUBLIC and a role have no rights through anybody: Firebird 3 does not pass a
-    // role's rights on to a role it is granted to, whose membership is stored as a user's.
-    // roles: the roles of the database, for telling them from users.
-    Rows(std::vector<Row> rows, bool ofUser, const QString &user = {}, const QSet<QString> &roles = {});
+    // role's rights on to a role it is granted to, whose membership it stores as a user's.
+    // roles: the roles of the database, for telling them from users. rolesPassOn: the server
+    // does pass them on (Firebird 4 and later), and a role's rows are read as a user's are.
+    Rows(std::vector<Row> rows, bool ofUser, const QString &user = {}, const QSet<QString> &roles = {},
+         bool rolesPassOn = false);
 
     // The detail row's key: the object's name and type (rows of a user), the user's name (rows on
     // an object).

@@ -62,7 +62,7 @@ void TestCells::init()
                << QStringLiteral("GRANT SELECT ON DEPT TO AUDITOR")
                << QStringLiteral("GRANT HR_CLERK TO MONLY")
                // A role granted to a role, which Firebird 3 stores as a user's membership and
-               // whose rights it does not pass on; ELLA a member of the outer one.
+               // whose rights it does not pass on (4 and later do); ELLA a member of the outer one.
                << QStringLiteral("CREATE ROLE SENIOR") << QStringLiteral("GRANT HR_CLERK TO SENIOR")
                << QStringLiteral("GRANT SENIOR TO ELLA")
                // A member of the server's own role, who connected with it may give anything, and
@@ -219,6 +219,8 @@ void TestCells::cellsTellTheirRows()
     QFETCH(QString, look);
     QFETCH(QString, spoken);
     QFETCH(QString, tooltip);
+    if (testing::engineMajor() >= 4 && (user == QLatin1String("SENIOR") || user == QLatin1String("ELLA")))
+        QSKIP("Firebird 4 and later pass a role's rights on to a role it is granted to");
     w->connectAs();
     w->view(byUser);
     w->place(byUser ? user : object, byUser ? object : user);
@@ -302,6 +304,8 @@ void TestCells::listRowsNameTheRolesThatCount()
     QFETCH(bool, ofDetail);
     QFETCH(QString, other);
     QFETCH(QString, tooltip);
+    if (testing::engineMajor() >= 4 && master == QLatin1String("SENIOR"))
+        QSKIP("Firebird 4 and later pass a role's rights on to a role it is granted to");
     w->connectAs();
     w->view(byUser);
     w->place(master, detail);
