@@ -207,11 +207,13 @@ QString everyObjectCondition(Memberships memberships)
     };
     const bool roles = memberships != Memberships::None;
     QString condition = QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType(roles) + QLatin1Char(')');
-    // On the server's own roles the owner holds USAGE, without a grantor; RDB$ADMIN's members
-    // hold memberships like any other.
+    // On the server's own roles the database comes with rows without a grantor: the owner's
+    // USAGE (Firebird 3), SYSDBA's membership of RDB$ADMIN with the admin option (4 and later).
+    // Those granted, RDB$ADMIN's members', are memberships like any other.
     if (roles)
-        condition += notSystem(ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", "",
-                               memberships == Memberships::Every ? " AND P.RDB$PRIVILEGE <> 'M'" : "");
+        condition += notSystem(
+            ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", "",
+            memberships == Memberships::Every ? " AND (P.RDB$PRIVILEGE <> 'M' OR P.RDB$GRANTOR IS NULL)" : "");
     return condition + notSystem(ObjectType::Sequence, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "")
            + notSystem(ObjectType::Exception, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "")
            + notSystem(ObjectType::Function, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND S.RDB$PACKAGE_NAME IS NULL")

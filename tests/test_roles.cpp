@@ -41,7 +41,8 @@ private slots:
 private:
     // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
     QStringList memberships() const;
-    // The members of RDB$ADMIN, as memberships() gives them.
+    // The members of RDB$ADMIN, as memberships() gives them (not SYSDBA's row without a grantor,
+    // which a database of Firebird 4 and later comes with).
     QStringList administrators() const;
     static QString administratorTip()
     {
@@ -90,7 +91,7 @@ QStringList TestRoles::administrators() const
     return testing::Check(w->db).rows(
         QStringLiteral("SELECT TRIM(RDB$USER) || ' by ' || TRIM(RDB$GRANTOR) || IIF(RDB$GRANT_OPTION > 0, ' A', '') "
                        "FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE = 13 AND RDB$RELATION_NAME = 'RDB$ADMIN' AND "
-                       "RDB$PRIVILEGE = 'M' ORDER BY 1"));
+                       "RDB$PRIVILEGE = 'M' AND RDB$GRANTOR IS NOT NULL ORDER BY 1"));
 }
 
 void TestRoles::answerRoles(const QStringList &ticks, bool ok)
