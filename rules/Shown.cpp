@@ -203,6 +203,9 @@ QStringList Rows::lines(const QString &key, int flag, catalogue::ObjectType type
             line += QStringLiteral(", who no longer holds it");
         if (grantOption)
             line += QStringLiteral(", with grant option");
+        // The server does not let a user give on what he has through PUBLIC.
+        if (grantOption && by == publicName)
+            line += QStringLiteral(", which does not let a user give it on");
         out << line;
     }
     if (out.isEmpty() && flag != 0) {

@@ -68,6 +68,9 @@ void TestCells::init()
                // A member of the server's own role, who connected with it may give anything, and
                // the row his grant so connected makes (GRANTED BY makes the same).
                << QStringLiteral("GRANT RDB$ADMIN TO INTERN")
+               // PUBLIC's grant option, which no user can use.
+               << QStringLiteral("CREATE TABLE NOTES (ID INTEGER)")
+               << QStringLiteral("GRANT SELECT ON NOTES TO PUBLIC WITH GRANT OPTION")
                << QStringLiteral("GRANT DELETE ON DEPT TO EVE GRANTED BY INTERN")
                << QStringLiteral("GRANT RDB$ADMIN TO IRIS WITH ADMIN OPTION")
                << QStringLiteral("GRANT HR_CLERK TO IRIS");
@@ -140,6 +143,11 @@ void TestCells::cellsTellTheirRows_data()
                                     << "EMP" << s << "S|grey"
                                     << "SELECT through PUBLIC"
                                     << "SELECT through PUBLIC, granted by SYSDBA";
+    QTest::newRow("through PUBLIC, with grant option")
+        << true << "ANNA"
+        << "NOTES" << s << "S|grey"
+        << "SELECT through PUBLIC"
+        << "SELECT through PUBLIC, granted by SYSDBA, with grant option, which does not let a user give it on";
     QTest::newRow("held beside PUBLIC's") << true << "PUBLIC"
                                           << "EMP" << s << "S"
                                           << "SELECT granted"
