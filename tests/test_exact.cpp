@@ -938,9 +938,11 @@ void TestExact::journalOfChanges()
         fields.removeFirst();
         if (fields.size() > 2 && fields[1].startsWith(QStringLiteral("error: ")))
             fields[1] = QStringLiteral("error: ...");
+        if (fields[1].startsWith(QStringLiteral("connect Firebird ")))
+            fields[1] = QStringLiteral("connect");
         shapes << fields.join(QLatin1Char('|'));
     }
-    QCOMPARE(shapes, QStringList({"SYSDBA|done|GRANT UPDATE ON CUSTOMER TO FRED",
+    QCOMPARE(shapes, QStringList({"SYSDBA|connect", "SYSDBA|done|GRANT UPDATE ON CUSTOMER TO FRED", "BOSS|connect",
                                   "BOSS|error: ...|GRANT SELECT ON ORDERS TO FRED", "BOSS|begin Rename user...",
                                   "BOSS|done|GRANT SELECT ON PARTS TO HELPER WITH GRANT OPTION",
                                   "BOSS|error: ...|GRANT DELETE ON V_ORDERS TO HELPER", "BOSS|rollback"}));

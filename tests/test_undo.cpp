@@ -265,8 +265,10 @@ void TestUndo::walkingBackAndTakingAnUndoBack()
     QFile file(platform::Journal::path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringList shapes;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        shapes << line.section(QLatin1Char('\t'), 3);
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.section(QLatin1Char('\t'), 3).startsWith(QStringLiteral("connect ")))
+            shapes << line.section(QLatin1Char('\t'), 3);
+    }
     QCOMPARE(shapes.mid(2, 6),
              QStringList({"begin Undo Grant INSERT", "done\tREVOKE INSERT ON PARTS FROM FRED", "commit",
                           "begin Undo Grant SELECT", "done\tREVOKE SELECT ON PARTS FROM FRED", "commit"}));
