@@ -61,7 +61,8 @@ void TKelvaronForm::UndoItemClick()
             return;
         // The rows were already what they were before it: the next undo goes further back. Rows
         // the login may not touch keep the entry.
-        if (outcome == PlanOutcome::NothingToSend && sent.leftAlone.empty() && sent.notRegranted.empty())
+        if (outcome == PlanOutcome::NothingToSend && sent.leftAlone.empty() && sent.notRegranted.empty()
+            && sent.grantorGone.empty())
             m_history.push({}, index);
         refreshAfterChange(sent);
     });

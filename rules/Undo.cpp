@@ -290,14 +290,19 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
     }
     // Whether the row's grantor may give it: an administrator, or a holder of the privilege on
     // the object (on the row's column, or on the whole) with the grant option.
-    auto grantorHolds = [&](const Row &g) {
-        // A role's owner gives its membership without holding it.
-        if (g.object == ObjectKind::Role || g.grantor == QLatin1String("SYSDBA") || g.grantor == login.databaseOwner)
-            return true;
-        return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
+    auto gives = [&](const Rows &of, const Row &g) {
+        return std::any_of(of.begin(), of.end(), [&](const Row &r) {
             return r.user == g.grantor && plain(r.userKind) && sameObject(r, g) && r.code == g.code && r.grantOption
                    && (r.column.isEmpty() || r.column == g.column);
         });
+    };
+    // Only a right the grantor held as the command ended and has lost since is missed: one who
+    // gives by a right no row shows (a member of RDB$ADMIN, a role's owner) gives as before, and
+    // a row already granted by somebody without the right comes back as it was.
+    auto grantorHolds = [&](const Row &g) {
+        if (g.grantor == QLatin1String("SYSDBA") || g.grantor == login.databaseOwner)
+            return true;
+        return !gives(change.grantorsLeft, g) || gives(rows, g);
     };
     // Whether q gives p's grantor, as p is granted or as it was, the right p passes on.
     auto givesGrantorTheRight = [](const Pending &q, const Pending &p) {

@@ -60,8 +60,8 @@ Differences changedSince(const Rows &rowsNow, const Change &change);
 // the right the undo takes back and is listed in the plan's onward, to be asked about. The
 // login names each grantor as it was where it may (SYSDBA and the owner); otherwise the row
 // comes back granted by the login and is listed in the plan's grantorChanged. Rows of others
-// the login may not revoke are left (the plan's leftAlone). A row whose grantor no longer holds
-// the right with the grant option (an administrator always does) is not given back, as the
+// the login may not revoke are left (the plan's leftAlone). A row whose grantor held the right
+// with the grant option as the command ended and no longer does is not given back, as the
 // server's own revoke would not have left it: the plan's grantorGone.
 Plan undo(const Rows &rowsNow, const Change &change, const Login &login);
 

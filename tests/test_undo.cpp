@@ -56,6 +56,7 @@ private slots:
     void anotherConnectionsChange();
     void whatWasGivenOnSince();
     void aGrantorWhoLostTheRight();
+    void aGrantorWhoseRightNoRowShows();
     void aColumnRowGivenSinceIsTheHoldersOwn();
     void undoIntoAnEmptiedWindow_data();
     void undoIntoAnEmptiedWindow();
@@ -381,6 +382,22 @@ void TestUndo::aGrantorWhoLostTheRight()
              qPrintable(w->ui().boxes[1].text));
     QCOMPARE(w->statements(), QStringList());
     QCOMPARE(w->everyRow(), now);
+}
+
+// EVE's DELETE was given by INTERN as a member of RDB$ADMIN, a right no row of his shows: taken
+// and undone, it comes back as it was, granted by INTERN, without a question.
+void TestUndo::aGrantorWhoseRightNoRowShows()
+{
+    runAs(w->db, {"SYSDBA: GRANT RDB$ADMIN TO INTERN", "SYSDBA: GRANT DELETE ON PARTS TO EVE GRANTED BY INTERN"});
+    byUserOn(QStringLiteral("SYSDBA"), QStringLiteral("EVE"), QStringLiteral("PARTS"));
+    const QStringList start = w->everyRow();
+    w->key(Qt::Key_D);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE DELETE ON PARTS FROM EVE GRANTED BY INTERN")});
+    w->statements().clear();
+    w->key(Qt::Key_Z);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("GRANT DELETE ON PARTS TO EVE GRANTED BY INTERN")});
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    QCOMPARE(w->everyRow(), start);
 }
 
 // FRED is given UPDATE on CUSTOMER, then UPDATE (NAME) by another connection: the undo's revoke
