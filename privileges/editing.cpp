@@ -39,8 +39,9 @@ QString questionText(const plans::Plan &plan, const TKelvaronForm::CommandRun &r
     plans::Rows others;
     for (const plans::Row &r : plan.onward) {
         const bool same = std::any_of(plan.steps.begin(), plan.steps.end(), [&](const plans::Step &s) {
-            return s.kind == plans::Step::Revoke && s.row.user == r.user && s.row.relation == r.relation
-                   && s.row.object == r.object && (s.row.code == r.code || s.row.code == QChar(catalogue::code::All));
+            return !r.column.isEmpty() && s.row.column.isEmpty() && s.kind == plans::Step::Revoke
+                   && s.row.user == r.user && s.row.relation == r.relation && s.row.object == r.object
+                   && (s.row.code == r.code || s.row.code == QChar(catalogue::code::All));
         });
         (same ? own : others).push_back(r);
     }
