@@ -379,22 +379,24 @@ QString shownRows()
 QStringList privilegesOfUserSql()
 {
     const QString columns = QStringLiteral("SELECT P.RDB$RELATION_NAME, ") + rowColumns(QStringLiteral("P"));
-    return {columns,
-            QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$USER = :User AND ") + shownRows(),
-            QStringLiteral("UNION ALL"),
-            columns,
+    return {columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$USER = :User AND ") + shownRows(), QStringLiteral("UNION ALL"), columns,
             QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE P.RDB$USER = 'PUBLIC' AND P.RDB$USER <> :User AND ") + shownRows(),
-            QStringLiteral("UNION ALL"),
-            columns,
+            QStringLiteral("UNION ALL"), columns,
             QStringLiteral("FROM (SELECT DISTINCT M.RDB$RELATION_NAME AS ROLE_NAME FROM RDB$USER_PRIVILEGES M"),
             QStringLiteral("WHERE (M.RDB$USER = :User OR M.RDB$USER = 'PUBLIC') AND M.RDB$OBJECT_TYPE = %1 AND "
                            "M.RDB$PRIVILEGE = 'M') H")
                 .arg(int(GranteeType::Role)),
             QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON P.RDB$USER = H.ROLE_NAME AND P.RDB$USER_TYPE = %1")
                 .arg(int(GranteeType::Role)),
-            QStringLiteral("WHERE ") + shownRows()};
+            QStringLiteral("WHERE ") + shownRows(),
+            // The user's default roles (Firebird 4 on, "D" in the column), whose rights count at
+            // every connection.
+            QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+            QStringLiteral("WHERE P.RDB$USER = :User AND P.RDB$OBJECT_TYPE = %1 AND P.RDB$PRIVILEGE = 'M' AND "
+                           "P.RDB$FIELD_NAME = 'D'")
+                .arg(int(ObjectType::Role))};
 }
 
 // Every row on the object of that kind, then the memberships of the roles among its holders:

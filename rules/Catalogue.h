@@ -81,9 +81,9 @@ QString objectsTakingRightsOfSql(ObjectType type);
 // The privilege rows a step in the left list reads, with what the flags' looks and tooltips
 // need: PRIVILEGE, OBJECT_TYPE, HOLDER (who holds the row), HOLDER_TYPE, FIELD_NAME,
 // GRANT_OPTION, GRANTOR and ORPHANED (1 when the grantor no longer holds the privilege with the
-// grant option). Of a user (:User, the name in every place): the user's own rows, PUBLIC's, and
-// those of each role the user is a member of. On an object (:Table and :Kind, its object type,
-// in every place): every row, then the memberships (privilege M, object type 13, holder the
+// grant option). Of a user (:User, the name in every place): the user's own rows, PUBLIC's,
+// those of each role the user is a member of, and the user's memberships of default roles. On an object (:Table and
+// :Kind, its object type, in every place): every row, then the memberships (privilege M, object type 13, holder the
 // role) of the roles among its holders.
 QStringList privilegesOfUserSql();
 QStringList privilegesOnRelationSql();

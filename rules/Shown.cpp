@@ -36,7 +36,14 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
 {
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const Row &r = m_rows[size_t(i)];
+        // A default role's rights count at every connection (Firebird 4 on).
+        const bool defaultRole = isMembership(r) && r.column == QLatin1String("D");
         if (ofUser) {
+            if (isMembership(r)) {
+                if (defaultRole)
+                    m_defaultOf[user] << r.name;
+                continue;
+            }
             const QString key = keyOf(r.name, r.objectType, true);
             if (r.holder == user) {
                 m_own[key].push_back(i);
@@ -48,6 +55,8 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
         }
         if (isMembership(r)) {
             m_memberOf[r.name] << r.holder;
+            if (defaultRole)
+                m_defaultOf[r.name] << r.holder;
         } else {
             m_own[r.name].push_back(i);
             if (r.name == publicName)
@@ -145,10 +154,12 @@ QStringList Rows::keys() const
     return out;
 }
 
-QString Rows::whom(const Row &row)
+QString Rows::whom(const Row &row, const QString &key) const
 {
     if (row.holder == publicName)
         return publicName;
+    if (m_defaultOf.value(m_ofUser ? m_user : key).contains(row.holder))
+        return QStringLiteral("default role ") + row.holder;
     return QStringLiteral("role ") + row.holder + QStringLiteral(", when connected with it");
 }
 
@@ -162,7 +173,7 @@ QStringList Rows::lines(const QString &key, int flag, catalogue::ObjectType type
         for (const Row *r : rows) {
             if (flag != 0 && catalogue::flagBit(QString(r->code)) != 1u << (flag - 1))
                 continue;
-            const QString by = part == 0 ? QString() : whom(*r);
+            const QString by = part == 0 ? QString() : whom(*r, key);
             const Group group{part, by, r->code, r->grantor, r->grantOption, r->orphaned, r->column.isEmpty()};
             auto it = groups.find(group);
             if (it == groups.end()) {
@@ -234,7 +245,7 @@ QString Rows::spoken(const QString &key, int flag, const QString &keyword) const
         for (const Row *r : through(key)) {
             if (catalogue::flagBit(QString(r->code)) != bit)
                 continue;
-            const QString who = whom(*r);
+            const QString who = whom(*r, key);
             if (!whomList.contains(who))
                 whomList << who;
         }

@@ -79,8 +79,8 @@ public:
 private:
     std::vector<const Row *> own(const QString &key) const;
     std::vector<const Row *> through(const QString &key) const;
-    // "PUBLIC", "role HR_CLERK, when connected with it"
-    static QString whom(const Row &row);
+    // "PUBLIC", "role HR_CLERK, when connected with it", "default role HR_CLERK"
+    QString whom(const Row &row, const QString &key) const;
 
     std::vector<Row> m_rows;
     bool m_ofUser = true;
@@ -90,6 +90,7 @@ private:
     QHash<QString, std::vector<int>> m_throughRows; // rows of a user: by key
     QHash<QString, std::vector<int>> m_ofRole; // rows on an object: each role's rows
     QHash<QString, QStringList> m_memberOf; // rows on an object: each user's roles, PUBLIC's too
+    QHash<QString, QStringList> m_defaultOf; // each user's default roles
     QSet<QString> m_roles;
     std::vector<int> m_public; // rows on an object: PUBLIC's rows
     unsigned m_everyone = 0;

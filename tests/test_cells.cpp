@@ -26,6 +26,7 @@ private slots:
     void cellsTellTheirRows_data();
     void cellsTellTheirRows();
     void rowsTellEverythingBehindThem();
+    void aDefaultRoleCountsAtEveryConnection();
     void listRowsNameTheRolesThatCount_data();
     void listRowsNameTheRolesThatCount();
     void greyedCellsToggleTheUsersOwnRight_data();
@@ -240,6 +241,33 @@ void TestCells::cellsTellTheirRows()
     // The field under the cell holds only the user's own letter: what a toggle acts on.
     const bool own = !look.isEmpty() && !look.contains(QStringLiteral("grey"));
     QCOMPARE(flags().at(flag - 1) != QLatin1Char('-'), own);
+}
+
+// From Firebird 4 a default role's rights count at every connection, and its greyed letters say
+// so, in both views.
+void TestCells::aDefaultRoleCountsAtEveryConnection()
+{
+    if (testing::engineMajor() < 4)
+        QSKIP("default roles came with Firebird 4");
+    testing::Check(w->db).execute(QStringLiteral("GRANT DEFAULT HR_CLERK TO GINA"));
+    w->connectAs();
+    for (const bool byUser : {true, false}) {
+        w->view(byUser);
+        w->place(byUser ? QStringLiteral("GINA") : QStringLiteral("EMP"),
+                 byUser ? QStringLiteral("EMP") : QStringLiteral("GINA"));
+        const int row = KelvaronForm->DetailQuery->recNo();
+        const int u = int(catalogue::Flag::Update);
+        QCOMPARE(looks(row, u), QStringLiteral("u|grey"));
+        QCOMPARE(data(row, u, Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("UPDATE on some columns through default role HR_CLERK"));
+        QCOMPARE(data(row, u, Qt::ToolTipRole).toString(),
+                 QStringLiteral("UPDATE (DEPT_NO, SALARY) through default role HR_CLERK, granted by SYSDBA"));
+    }
+    // ANNA's membership of the same role is not a default one.
+    w->place(QStringLiteral("EMP"), QStringLiteral("ANNA"));
+    QVERIFY(data(KelvaronForm->DetailQuery->recNo(), int(catalogue::Flag::Update), Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("through role HR_CLERK, when connected with it")));
 }
 
 // A detail row's tooltip lists every row behind it, REFERENCES included; the master's current
