@@ -43,7 +43,7 @@ QMap<QString, bool> options(const QString &database)
              "TRIM(P.RDB$PRIVILEGE) || COALESCE('/' || TRIM(P.RDB$FIELD_NAME), '') K, P.RDB$GRANT_OPTION G "
              "FROM RDB$USER_PRIVILEGES P WHERE (P.RDB$OBJECT_TYPE IN (0, 5) AND NOT EXISTS (SELECT 1 FROM "
              "RDB$RELATIONS S WHERE S.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) "
-             "OR (P.RDB$OBJECT_TYPE IN (14, 15, 18) AND P.RDB$GRANTOR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+             "OR (P.RDB$OBJECT_TYPE IN (7, 14, 15, 18) AND P.RDB$GRANTOR IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
              "RDB$GENERATORS S WHERE S.RDB$GENERATOR_NAME = P.RDB$RELATION_NAME AND S.RDB$SYSTEM_FLAG = 1)) "
              "OR (P.RDB$OBJECT_TYPE = 13 AND P.RDB$GRANTOR IS NOT NULL AND P.RDB$RELATION_NAME <> 'RDB$ADMIN')) "
              "GROUP BY K")))
@@ -190,7 +190,7 @@ void TestExact::init()
                << QStringLiteral("CREATE FUNCTION F_ONE RETURNS INTEGER AS BEGIN RETURN 1; END")
                << QStringLiteral("CREATE PACKAGE TOOLS AS BEGIN PROCEDURE P; END")
                << QStringLiteral("CREATE PACKAGE BODY TOOLS AS BEGIN PROCEDURE P AS BEGIN END END")
-               << QStringLiteral("CREATE SEQUENCE NUMBERS");
+               << QStringLiteral("CREATE SEQUENCE NUMBERS") << QStringLiteral("CREATE EXCEPTION E_LATE 'late'");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("exact.fdb"));
 }
 
@@ -530,7 +530,8 @@ void TestExact::modelCheck()
               "GRANT SELECT ON PARTS TO BOSS WITH GRANT OPTION", "GRANT SELECT, DELETE ON CUSTOMER TO FRED",
               "GRANT SELECT ON PARTS TO \"fred\"", "GRANT EXECUTE ON FUNCTION F_ONE TO FRED",
               "GRANT EXECUTE ON PACKAGE TOOLS TO ALICE", "GRANT USAGE ON SEQUENCE NUMBERS TO BOSS WITH GRANT OPTION",
-              "GRANT MANAGER TO FRED", "GRANT AUDIT TO BOSS WITH ADMIN OPTION"})
+              "GRANT MANAGER TO FRED", "GRANT AUDIT TO BOSS WITH ADMIN OPTION",
+              "GRANT USAGE ON EXCEPTION E_LATE TO ALICE"})
             sysdba.execute(QLatin1String(s));
         testing::Check boss(w->db, QStringLiteral("BOSS"));
         boss.execute(QStringLiteral("GRANT SELECT ON CUSTOMER TO WORKER WITH GRANT OPTION"));
@@ -639,7 +640,7 @@ void TestExact::modelCheck()
         auto codesOn = [&](const QString &object) {
             if (roles.contains(object))
                 return QStringLiteral("M");
-            if (object == QLatin1String("NUMBERS"))
+            if (object == QLatin1String("NUMBERS") || object == QLatin1String("E_LATE"))
                 return QStringLiteral("G");
             if (object == QLatin1String("F_ONE") || object == QLatin1String("TOOLS") || isProcedure(object))
                 return QStringLiteral("X");
