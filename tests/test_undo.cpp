@@ -398,6 +398,10 @@ void TestUndo::aGrantorWhoseRightNoRowShows()
     QCOMPARE(w->statements(), QStringList{QStringLiteral("GRANT DELETE ON PARTS TO EVE GRANTED BY INTERN")});
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
     QCOMPARE(w->everyRow(), start);
+    // EVE, who had lost her only row, holds one again: the other view lists her at once.
+    w->view(false);
+    QCOMPARE(testing::current(KelvaronForm->MasterQuery), QStringLiteral("PARTS"));
+    QVERIFY(testing::Window::listed(KelvaronForm->DetailQuery).contains(QStringLiteral("EVE")));
 }
 
 // FRED is given UPDATE on CUSTOMER, then UPDATE (NAME) by another connection: the undo's revoke
