@@ -423,8 +423,11 @@ void TestNames::catalogueTextsGiveTheListsRows()
                 QStringLiteral("AND ") + catalogue::notSystemRelation(), QStringLiteral("ORDER BY 1")});
     QVERIFY2(distinct == relations, qPrintable(distinct.join(' ')));
 
-    // The owner's rows on the system relations show nowhere.
-    QStringList owned = names(rows(catalogue::privilegesOfUserSql(), {QStringLiteral("SYSDBA")}));
+    // The owner's rows on the system relations show nowhere. (On Firebird 4 and 5 the owner's
+    // default membership of RDB$ADMIN comes with the rows, as any default role's does.)
+    QStringList ofOwner = rows(catalogue::privilegesOfUserSql(), {QStringLiteral("SYSDBA")});
+    ofOwner.removeIf([](const QString &row) { return row.section(QLatin1Char('|'), 2, 2) == QLatin1String("13"); });
+    QStringList owned = names(ofOwner);
     owned.removeDuplicates();
     owned.sort();
     QCOMPARE(owned, relations);
