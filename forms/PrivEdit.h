@@ -347,6 +347,10 @@ private:
     // The kind of the master's row the flags were calculated for: by relation, a step to another
     // kind changes every letter of the fifth flag.
     QString m_flagsKind;
+    // Names put into the detail since its flags were last read, whose rows are yet to be
+    // calculated.
+    std::vector<std::pair<QString, QString>> m_uncalculated;
+    void insertListed(platform::DataSet *list, const QString &name, const QString &kind = {});
 
     // Re-reads off the window's thread, on an attachment of the reader's own.
     platform::BackgroundReader *m_reader = nullptr;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 using platform::DataSet;
 using platform::DisabledControls;
@@ -244,6 +245,11 @@ void TKelvaronForm::RereadFlags()
     } else {
         for (int r = 0; r < DetailQuery->recordCount(); ++r)
             rows.push_back(r);
+    }
+    for (const auto &[name, kind] : std::exchange(m_uncalculated, {})) {
+        const int row = DetailQuery->rowOf(name, kind);
+        if (row >= 0 && std::find(rows.begin(), rows.end(), row) == rows.end())
+            rows.push_back(row);
     }
     if (!rows.empty())
         DetailQuery->recalculate(rows);

@@ -385,6 +385,15 @@ void TKelvaronForm::runAndRefresh(const CommandRun &run, const std::function<pla
 // One indexed look-up for each name whose rows the plan's reading cannot vouch for; the whole
 // lists are not read again. The current name of each list stays, except a user the command
 // removed.
+// A name put into the right-hand list while events stand still has no flags yet: the next
+// reading of the flags calculates its row.
+void TKelvaronForm::insertListed(DataSet *list, const QString &name, const QString &kind)
+{
+    list->insertName(name, kind);
+    if (list == DetailQuery)
+        m_uncalculated.push_back({name, kind});
+}
+
 void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedUser)
 {
     // A list read before this change no longer stands.
@@ -394,10 +403,10 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
     EventsSuppressed suppress(this);
     const QString currentUser = UserSet->field(0)->asString();
     for (const QString &name : plan.usersHeld)
-        UserSet->insertName(name);
+        insertListed(UserSet, name);
     for (const QString &name : plan.usersToCheck) {
         if (serverRows().holdsAnything(name))
-            UserSet->insertName(name);
+            insertListed(UserSet, name);
         else if (name != currentUser || name == removedUser)
             UserSet->removeName(name);
         else
@@ -422,12 +431,12 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
         if (kind.isEmpty())
             kind = serverRows().listedKind(object.name, object.kind);
         if (!kind.isEmpty())
-            RelationSet->insertName(object.name, kind);
+            insertListed(RelationSet, object.name, kind);
     }
     for (const plans::ObjectName &object : plan.relationsToCheck) {
         const QString kind = serverRows().listedKind(object.name, object.kind);
         if (!kind.isEmpty()) {
-            RelationSet->insertName(object.name, kind);
+            insertListed(RelationSet, object.name, kind);
             continue;
         }
         const QString was = listedAs(object);
