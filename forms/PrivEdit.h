@@ -333,8 +333,10 @@ private:
     // closed: the detail goes back to it when the master stands on a row again.
     std::pair<QString, QString> m_detailHeld;
     void readRoleNames();
-    // The members of each role a tooltip named, for one reading of the privilege rows.
+    // The members of each role a tooltip named, and the system privileges of the roles (Firebird 4
+    // on), for one reading of the privilege rows.
     QHash<QString, QString> m_roleMembers;
+    QHash<QString, QString> m_systemPrivileges;
     quint64 m_roleMembersOf = 0;
     // The members of RDB$ADMIN, with their admin option, for one reading of the privilege rows;
     // and what a user's row says of that membership (empty when he is not a member).

@@ -8,8 +8,8 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 
-// The modal chooser of a user's roles: every role with two ticks, member and admin option. It
-// only collects the choice; the main window acts on it.
+// The modal chooser of a user's roles: every role with its ticks, member, admin option and, where
+// the server has default roles, default. It only collects the choice; the main window acts on it.
 class TRolesForm : public QDialog
 {
     Q_OBJECT
@@ -28,10 +28,13 @@ public:
         QString name;
         bool member = false;
         bool admin = false;
+        bool isDefault = false; // its rights count at every connection
+        QString systemPrivileges; // "USER_MANAGEMENT, USE_GBAK_UTILITY" (Firebird 4 on)
         bool mayChange = true;
         bool serversOwn = false;
     };
-    void setRoles(const QString &user, const std::vector<Role> &roles);
+    // defaultRoles: the server has default roles, and the "Default" column shows.
+    void setRoles(const QString &user, const std::vector<Role> &roles, bool defaultRoles = false);
     // The ticks as they stand, one entry per role, in list order.
     std::vector<Role> chosen() const;
 

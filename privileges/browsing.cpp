@@ -175,7 +175,7 @@ void TKelvaronForm::readRoleNames()
     m_roleNames.clear();
     for (const auto &role : serverRows().roles())
         m_roleNames.insert(role.first);
-    m_rolesPassOn = login().engineVersion.section(QLatin1Char('.'), 0, 0).toInt() >= 4;
+    m_rolesPassOn = login().rolesFromFour();
     m_roleNamesOf = UserSet->generation();
 }
 
@@ -482,7 +482,15 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
     if (list == UserSet && Database->connected()) {
         if (m_roleMembersOf != PrivQuery->generation()) {
             m_roleMembers.clear();
+            m_systemPrivileges.clear();
             m_roleMembersOf = PrivQuery->generation();
+            // Asked while the grid draws: nothing may escape from here.
+            try {
+                if (login().rolesFromFour())
+                    m_systemPrivileges = serverRows().systemPrivileges();
+            } catch (const std::exception &) {
+                m_systemPrivileges.clear();
+            }
         }
         auto found = m_roleMembers.find(name);
         if (found == m_roleMembers.end()) {
@@ -493,6 +501,8 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
                     const QStringList names = serverRows().membersOf(name);
                     members = names.isEmpty() ? QStringLiteral("no members")
                                               : QStringLiteral("members: ") + names.join(QStringLiteral(", "));
+                    if (const QString system = m_systemPrivileges.value(name); !system.isEmpty())
+                        members += QStringLiteral("\nsystem privileges: ") + system;
                 }
             } catch (const std::exception &) {
                 members.clear();
@@ -510,9 +520,8 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
                + (lines.isEmpty() ? QStringLiteral("no rights") : lines.join(QLatin1Char('\n')));
     }
     if (list == MasterQuery && row == list->recNo() && DetailQuery == RelationSet && PrivQuery->active()) {
-        for (const QString &role : shownRows().roles())
-            title += QStringLiteral("\nmember of role ") + role
-                     + QStringLiteral(": its rights count when connected with it");
+        for (const QString &line : shownRows().roleLines())
+            title += QLatin1Char('\n') + line;
     }
     return title;
 }

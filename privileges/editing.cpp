@@ -302,16 +302,20 @@ void TKelvaronForm::RolesItemClick()
         for (const auto &role : roles)
             names << role.first;
         const plans::Rows rows = serverRows().onRelations(names);
+        const QHash<QString, QString> system
+            = login().rolesFromFour() ? serverRows().systemPrivileges() : QHash<QString, QString>();
         std::vector<TRolesForm::Role> ticks;
         for (const auto &[name, mayChange] : roles) {
             TRolesForm::Role tick;
             tick.name = name;
             tick.mayChange = mayChange;
+            tick.systemPrivileges = system.value(name);
             for (const plans::Row &r : rows) {
                 if (r.object == plans::ObjectKind::Role && r.relation == name && r.user == user
                     && (r.userKind == plans::GranteeKind::User || r.userKind == plans::GranteeKind::Role)) {
                     tick.member = true;
                     tick.admin = tick.admin || r.grantOption;
+                    tick.isDefault = tick.isDefault || plans::isDefaultMembership(r);
                 }
             }
             ticks.push_back(tick);
@@ -323,18 +327,21 @@ void TKelvaronForm::RolesItemClick()
         administrator.name = catalogue::administratorRole();
         administrator.member = administrators.contains(user);
         administrator.admin = administrators.value(user);
+        administrator.isDefault = serverRows().defaultMembersOf(administrator.name).contains(user);
+        administrator.systemPrivileges = system.value(administrator.name);
         administrator.mayChange = false;
         administrator.serversOwn = true;
         ticks.push_back(administrator);
-        RolesForm->setRoles(user, ticks);
+        RolesForm->setRoles(user, ticks, login().rolesFromFour());
         if (platform::ui().execModal(RolesForm) != QDialog::Accepted)
             return;
         std::vector<plans::Membership> wanted;
         const std::vector<TRolesForm::Role> chosen = RolesForm->chosen();
         for (size_t i = 0; i < chosen.size() && i < ticks.size(); ++i) {
             const TRolesForm::Role &c = chosen[i];
-            if (c.mayChange && (c.member != ticks[i].member || c.admin != ticks[i].admin))
-                wanted.push_back({c.name, c.member, c.admin});
+            if (c.mayChange
+                && (c.member != ticks[i].member || c.admin != ticks[i].admin || c.isDefault != ticks[i].isDefault))
+                wanted.push_back({c.name, c.member, c.admin, c.isDefault});
         }
         if (wanted.empty())
             return;

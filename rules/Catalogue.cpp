@@ -1,6 +1,10 @@
 #include "rules/Catalogue.h"
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace catalogue {
 
@@ -184,6 +188,51 @@ QString everyObjectType(bool memberships)
     if (memberships)
         types << QString::number(int(ObjectType::Role));
     return types.join(QStringLiteral(", "));
+}
+
+QString systemPrivilegesText(const QString &hexMask)
+{
+    // Bit n (bit n % 8 of byte n / 8) stands for privilege n; bit 0 for none. Read off roles
+    // made with each privilege on 4.0.7 and 5.0.4 (PROFILE_ANY_ATTACHMENT came with 5).
+    static const char *const names[] = {nullptr,
+                                        "USER_MANAGEMENT",
+                                        "READ_RAW_PAGES",
+                                        "CREATE_USER_TYPES",
+                                        "USE_NBACKUP_UTILITY",
+                                        "CHANGE_SHUTDOWN_MODE",
+                                        "TRACE_ANY_ATTACHMENT",
+                                        "MONITOR_ANY_ATTACHMENT",
+                                        "ACCESS_SHUTDOWN_DATABASE",
+                                        "CREATE_DATABASE",
+                                        "DROP_DATABASE",
+                                        "USE_GBAK_UTILITY",
+                                        "USE_GSTAT_UTILITY",
+                                        "USE_GFIX_UTILITY",
+                                        "IGNORE_DB_TRIGGERS",
+                                        "CHANGE_HEADER_SETTINGS",
+                                        "SELECT_ANY_OBJECT_IN_DATABASE",
+                                        "ACCESS_ANY_OBJECT_IN_DATABASE",
+                                        "MODIFY_ANY_OBJECT_IN_DATABASE",
+                                        "CHANGE_MAPPING_RULES",
+                                        "USE_GRANTED_BY_CLAUSE",
+                                        "GRANT_REVOKE_ON_ANY_OBJECT",
+                                        "GRANT_REVOKE_ANY_DDL_RIGHT",
+                                        "CREATE_PRIVILEGED_ROLES",
+                                        "GET_DBCRYPT_INFO",
+                                        "MODIFY_EXT_CONN_POOL",
+                                        "REPLICATE_INTO_DATABASE",
+                                        "PROFILE_ANY_ATTACHMENT"};
+    const QByteArray mask = QByteArray::fromHex(hexMask.toLatin1());
+    if (!mask.isEmpty() && std::all_of(mask.begin(), mask.end(), [](char c) { return quint8(c) == 0xff; }))
+        return QStringLiteral("every system privilege");
+    QStringList held;
+    for (int bit = 1; bit < int(mask.size()) * 8; ++bit) {
+        if (!(quint8(mask[bit / 8]) & (1u << (bit % 8))))
+            continue;
+        held << (bit < int(std::size(names)) ? QString::fromLatin1(names[bit])
+                                             : QStringLiteral("system privilege %1").arg(bit));
+    }
+    return held.join(QStringLiteral(", "));
 }
 
 QString administratorRole()
@@ -374,49 +423,64 @@ QString shownRows()
 
 } // namespace
 
-// The user's own rows, then PUBLIC's, then those of each role the user is a member of: each
-// through its own index on the holder's name.
+// The user's own rows, then PUBLIC's, then those of each role the user has, each through its own
+// index on the holder's name; last the memberships that tell how each role comes to the user. The
+// roles are those the user and PUBLIC are members of and, from Firebird 4, those granted to them
+// at any depth (a role's membership of a role is a row held by a role; Firebird 3 stores it as a
+// user's, and passes nothing on through it).
 QStringList privilegesOfUserSql()
 {
     const QString columns = QStringLiteral("SELECT P.RDB$RELATION_NAME, ") + rowColumns(QStringLiteral("P"));
-    return {columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
+    const QString membership
+        = QStringLiteral("M.RDB$OBJECT_TYPE = %1 AND M.RDB$PRIVILEGE = 'M'").arg(int(ObjectType::Role));
+    const QString roleHeld
+        = QStringLiteral("P.RDB$USER = H.ROLE_NAME AND P.RDB$USER_TYPE = %1").arg(int(GranteeType::Role));
+    return {QStringLiteral("WITH RECURSIVE H (ROLE_NAME) AS (SELECT M.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES M"),
+            QStringLiteral("WHERE (M.RDB$USER = :User OR M.RDB$USER = 'PUBLIC') AND ") + membership,
+            QStringLiteral("UNION ALL SELECT M.RDB$RELATION_NAME FROM H JOIN RDB$USER_PRIVILEGES M ON M.RDB$USER = "
+                           "H.ROLE_NAME AND M.RDB$USER_TYPE = %1 AND ")
+                    .arg(int(GranteeType::Role))
+                + membership + QLatin1Char(')'),
+            columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE P.RDB$USER = :User AND ") + shownRows(), QStringLiteral("UNION ALL"), columns,
             QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
             QStringLiteral("WHERE P.RDB$USER = 'PUBLIC' AND P.RDB$USER <> :User AND ") + shownRows(),
-            QStringLiteral("UNION ALL"), columns,
-            QStringLiteral("FROM (SELECT DISTINCT M.RDB$RELATION_NAME AS ROLE_NAME FROM RDB$USER_PRIVILEGES M"),
-            QStringLiteral("WHERE (M.RDB$USER = :User OR M.RDB$USER = 'PUBLIC') AND M.RDB$OBJECT_TYPE = %1 AND "
-                           "M.RDB$PRIVILEGE = 'M') H")
-                .arg(int(GranteeType::Role)),
-            QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON P.RDB$USER = H.ROLE_NAME AND P.RDB$USER_TYPE = %1")
-                .arg(int(GranteeType::Role)),
-            QStringLiteral("WHERE ") + shownRows(),
-            // The user's default roles (Firebird 4 on, "D" in the column), whose rights count at
-            // every connection.
+            QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM (SELECT DISTINCT ROLE_NAME FROM H) H"),
+            QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON ") + roleHeld, QStringLiteral("WHERE ") + shownRows(),
+            // The memberships, a default one (Firebird 4 on) with "D" in the column: those of the
+            // user and PUBLIC, then those of the roles.
             QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$USER = :User AND P.RDB$OBJECT_TYPE = %1 AND P.RDB$PRIVILEGE = 'M' AND "
-                           "P.RDB$FIELD_NAME = 'D'")
-                .arg(int(ObjectType::Role))};
+            QStringLiteral("WHERE (P.RDB$USER = :User OR P.RDB$USER = 'PUBLIC') AND P.RDB$OBJECT_TYPE = %1 AND "
+                           "P.RDB$PRIVILEGE = 'M'")
+                .arg(int(ObjectType::Role)),
+            QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM (SELECT DISTINCT ROLE_NAME FROM H) H"),
+            QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON ") + roleHeld
+                + QStringLiteral(" AND P.RDB$OBJECT_TYPE = %1 AND P.RDB$PRIVILEGE = 'M'").arg(int(ObjectType::Role))};
 }
 
-// Every row on the object of that kind, then the memberships of the roles among its holders:
-// who has a role's rights when connected with it.
+// Every row on the object of that kind, then the memberships of the roles among its holders and,
+// from Firebird 4, of the roles granted those roles, at any depth: who has a role's rights, and
+// how.
 QStringList privilegesOnRelationSql()
 {
     const QString ofObject = QStringLiteral("RDB$RELATION_NAME = :Table AND %1.RDB$OBJECT_TYPE = :Kind");
-    return {QStringLiteral("SELECT P.RDB$USER, ") + rowColumns(QStringLiteral("P")),
+    const QString membership
+        = QStringLiteral("M.RDB$OBJECT_TYPE = %1 AND M.RDB$PRIVILEGE = 'M'").arg(int(ObjectType::Role));
+    return {QStringLiteral("WITH RECURSIVE H (ROLE_NAME) AS (SELECT DISTINCT R.RDB$USER FROM RDB$USER_PRIVILEGES R"),
+            QStringLiteral("WHERE R.") + ofObject.arg(QLatin1Char('R'))
+                + QStringLiteral(" AND R.RDB$USER_TYPE = %1").arg(int(GranteeType::Role)),
+            QStringLiteral("UNION ALL SELECT M.RDB$USER FROM H JOIN RDB$USER_PRIVILEGES M ON M.RDB$RELATION_NAME = "
+                           "H.ROLE_NAME AND ")
+                + membership + QStringLiteral(" AND M.RDB$USER_TYPE = %1)").arg(int(GranteeType::Role)),
+            QStringLiteral("SELECT P.RDB$USER, ") + rowColumns(QStringLiteral("P")),
             QStringLiteral("FROM RDB$USER_PRIVILEGES P"), QStringLiteral("WHERE P.") + ofObject.arg(QLatin1Char('P')),
             QStringLiteral("AND ") + grantees(), QStringLiteral("AND ") + notSystemRelation(),
             QStringLiteral("UNION ALL"),
             // A membership's holder is its role.
             QStringLiteral("SELECT M.RDB$USER, M.RDB$PRIVILEGE, M.RDB$OBJECT_TYPE, M.RDB$RELATION_NAME, "
                            "M.RDB$USER_TYPE, M.RDB$FIELD_NAME, M.RDB$GRANT_OPTION, M.RDB$GRANTOR, 0"),
-            QStringLiteral("FROM (SELECT DISTINCT R.RDB$USER AS ROLE_NAME FROM RDB$USER_PRIVILEGES R"),
-            QStringLiteral("WHERE R.") + ofObject.arg(QLatin1Char('R'))
-                + QStringLiteral(" AND R.RDB$USER_TYPE = %1) H").arg(int(GranteeType::Role)),
-            QStringLiteral("JOIN RDB$USER_PRIVILEGES M ON M.RDB$RELATION_NAME = H.ROLE_NAME AND M.RDB$OBJECT_TYPE = %1 "
-                           "AND M.RDB$PRIVILEGE = 'M'")
-                .arg(int(GranteeType::Role))};
+            QStringLiteral("FROM (SELECT DISTINCT ROLE_NAME FROM H) H"),
+            QStringLiteral("JOIN RDB$USER_PRIVILEGES M ON M.RDB$RELATION_NAME = H.ROLE_NAME AND ") + membership};
 }
 
 unsigned flagBit(const QString &code)

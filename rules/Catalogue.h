@@ -32,6 +32,10 @@ QString userCondition();
 // The server's own administrator role. It holds no rows of its own: a member connected with it
 // has every right on the database, as SYSDBA.
 QString administratorRole();
+// A role's system privileges (Firebird 4 on) from RDB$ROLES.RDB$SYSTEM_PRIVILEGES as hexadecimal
+// text (HEX_ENCODE): "USER_MANAGEMENT, USE_GBAK_UTILITY", "every system privilege" (RDB$ADMIN's,
+// every bit set); empty for none. A bit this program does not know is named by its number.
+QString systemPrivilegesText(const QString &hexMask);
 // Which role memberships a condition takes besides the rights on objects: none; those of the
 // database's own roles, what a command on a whole user carries; or those of RDB$ADMIN as well,
 // which no command changes but which a user holds all the same.
@@ -82,9 +86,11 @@ QString objectsTakingRightsOfSql(ObjectType type);
 // need: PRIVILEGE, OBJECT_TYPE, HOLDER (who holds the row), HOLDER_TYPE, FIELD_NAME,
 // GRANT_OPTION, GRANTOR and ORPHANED (1 when the grantor no longer holds the privilege with the
 // grant option). Of a user (:User, the name in every place): the user's own rows, PUBLIC's,
-// those of each role the user is a member of, and the user's memberships of default roles. On an object (:Table and
-// :Kind, its object type, in every place): every row, then the memberships (privilege M, object type 13, holder the
-// role) of the roles among its holders.
+// those of each role the user has (through PUBLIC, and from Firebird 4 through roles granted to
+// roles), then the memberships of the user, PUBLIC and those roles, a default one with "D" in
+// FIELD_NAME. On an object (:Table and :Kind, its object type, in every place): every row, then
+// the memberships (privilege M, object type 13, holder the role) of the roles among its holders
+// and of the roles granted to them, at any depth.
 QStringList privilegesOfUserSql();
 QStringList privilegesOnRelationSql();
 

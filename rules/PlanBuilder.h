@@ -144,6 +144,19 @@ public:
         add(std::move(step));
     }
 
+    // The server's one statement makes every row of the membership an ordinary one, and names
+    // the revoker as their grantor: the row's own grantor, where the login may name him.
+    void revokeDefault(const Row &r)
+    {
+        Step step;
+        step.kind = Step::RevokeDefault;
+        step.row = r;
+        if (!m_login.administrator)
+            step.row.grantor = m_login.name;
+        step.sql = revokeDefaultSql(step.row, m_login);
+        add(std::move(step));
+    }
+
     void revokeOne(const Row &r)
     {
         Step step;

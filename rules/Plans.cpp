@@ -407,14 +407,23 @@ Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector
         }
         const bool member = !held.empty();
         const bool admin = std::any_of(held.begin(), held.end(), [](const Row &r) { return r.grantOption; });
+        const bool isDefault
+            = std::any_of(held.begin(), held.end(), [](const Row &r) { return isDefaultMembership(r); });
         if (member && !m.member) {
             named.insert(named.end(), held.begin(), held.end());
             b.revokeRows(m.role, ObjectKind::Role, [&](const Row &r) { return heldBy(r, user); });
-        } else if (m.member && (!member || (m.admin && !admin))) {
-            // A grant with the admin option adds it to a membership already held.
+            continue;
+        }
+        if (!m.member)
+            continue;
+        // A grant with the admin option adds it to a membership already held, GRANT DEFAULT makes
+        // it a default one; neither takes anything away.
+        if (!member || (m.admin && !admin) || (m.isDefault && !isDefault)) {
+            named.insert(named.end(), held.begin(), held.end());
             b.grant(pair(user, kindsOf(rowsOnRoles).value(user, GranteeKind::User), m.role, ObjectKind::Role,
-                         QChar(catalogue::code::Member), {}, m.admin));
-        } else if (member && admin && !m.admin) {
+                         QChar(catalogue::code::Member), m.isDefault ? defaultMark() : QString(), m.admin));
+        }
+        if (member && admin && !m.admin) {
             for (const Row &r : sorted(held)) {
                 if (r.grantOption) {
                     Row option = r;
@@ -423,6 +432,10 @@ Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector
                     b.revokeOption(r);
                 }
             }
+        }
+        if (member && isDefault && !m.isDefault) {
+            named.insert(named.end(), held.begin(), held.end());
+            b.revokeDefault(held.front());
         }
     }
     finish(b, rowsOnRoles, named);

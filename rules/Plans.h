@@ -74,6 +74,17 @@ struct Row
 };
 using Rows = std::vector<Row>;
 
+// A default membership (Firebird 4 on) keeps "D" where a row keeps its column.
+inline QString defaultMark()
+{
+    return QStringLiteral("D");
+}
+
+inline bool isDefaultMembership(const Row &r)
+{
+    return r.object == ObjectKind::Role && r.column == defaultMark();
+}
+
 // Who sends the plan: the name the server gives the login (CURRENT_USER) and whether it may
 // revoke what somebody else granted (SYSDBA and the database owner only).
 struct Login
@@ -84,13 +95,19 @@ struct Login
     bool administrator = false;
     QString engineVersion; // as the server gives it: "3.0.11"
     QString databaseOwner;
+
+    // 3, 4, 5: the server's major version; 0 when not known.
+    int engineMajor() const { return engineVersion.section(QLatin1Char('.'), 0, 0).toInt(); }
+    // Firebird 4 and later: default roles, and a role's rights passed on to a role it is granted to.
+    bool rolesFromFour() const { return engineMajor() >= 4; }
 };
 
 // One statement of a plan with what it does, so that the plan can be played on the rows.
 struct Step
 {
-    // RevokeOption takes only the grant option (of a membership, the admin option).
-    enum Kind { Grant, Revoke, RevokeOption };
+    // RevokeOption takes only the grant option (of a membership, the admin option); RevokeDefault
+    // only makes a default membership (Firebird 4 on) an ordinary one.
+    enum Kind { Grant, Revoke, RevokeOption, RevokeDefault };
     Kind kind = Grant;
     // Grant: the row it creates (grantor the login). Revoke: the holder, object, privilege,
     // column (empty: every column) and grantor of the rows it takes.
@@ -131,6 +148,8 @@ struct Plan
 QString grantSql(const Row &row, names::NameKind userKind = names::NameKind::Catalogue);
 // optionOnly: only the grant option goes (of a membership, the admin option).
 QString revokeSql(const Row &row, const Login &login, bool optionOnly = false);
+// A default membership made an ordinary one: "REVOKE DEFAULT HR_CLERK FROM ANNA".
+QString revokeDefaultSql(const Row &row, const Login &login);
 // "SELECT", "UPDATE (NAME)", "REFERENCES", ...
 QString privilegeText(QChar code, const QString &column = {});
 QString keyword(QChar code);
@@ -199,13 +218,15 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName, co
 // Revokes every row the user holds.
 Plan remove(const Rows &rows, const QString &user, const Login &login);
 
-// The user's memberships as asked: for each role, whether a member and whether with the admin
-// option. rowsOnRoles: every membership of those roles.
+// The user's memberships as asked: for each role, whether a member, whether with the admin
+// option and whether by default (its rights count at every connection: Firebird 4 on).
+// rowsOnRoles: every membership of those roles.
 struct Membership
 {
     QString role;
     bool member = false;
     bool admin = false;
+    bool isDefault = false;
 };
 Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector<Membership> &wanted,
                  const Login &login);

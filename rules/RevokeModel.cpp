@@ -58,6 +58,29 @@ void cascade(Rows &rows, const Row &lostBy)
 void applyStep(Rows &rows, const Step &step)
 {
     const Row &s = step.row;
+    // REVOKE DEFAULT rewrites every row of the member in the role: none is a default one any
+    // more, and each names the revoker as its grantor (seen on 4.0.7 and 5.0.4).
+    if (step.kind == Step::RevokeDefault) {
+        for (Row &r : rows) {
+            if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code) {
+                r.column.clear();
+                r.grantor = s.grantor;
+            }
+        }
+        return;
+    }
+    // A grant of a membership the member holds from the same grantor changes that row: the admin
+    // option added, a GRANT DEFAULT makes it a default one, a plain GRANT leaves that as it is.
+    if (step.kind == Step::Grant && s.object == ObjectKind::Role) {
+        for (Row &r : rows) {
+            if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code && r.grantor == s.grantor) {
+                r.grantOption = r.grantOption || s.grantOption;
+                if (isDefaultMembership(s))
+                    r.column = s.column;
+                return;
+            }
+        }
+    }
     // Firebird 4 and later take a membership, or its admin option, from every row of the member
     // in the role, whoever granted it, and leave what the member gave on.
     if (s.object == ObjectKind::Role && step.kind != Step::Grant && !membershipsCascade) {

@@ -323,6 +323,33 @@ QHash<QString, bool> ServerRows::administrators()
     return members;
 }
 
+QHash<QString, QString> ServerRows::systemPrivileges()
+{
+    static const QString sql
+        = QStringLiteral("SELECT RDB$ROLE_NAME, HEX_ENCODE(RDB$SYSTEM_PRIVILEGES) FROM RDB$ROLES WHERE "
+                         "RDB$SYSTEM_PRIVILEGES IS NOT NULL");
+    QHash<QString, QString> held;
+    for (const platform::Row &row : statement(QStringLiteral("system privileges"), sql)->run({}).rows) {
+        const QString text = catalogue::systemPrivilegesText(row[1]);
+        if (!text.isEmpty())
+            held.insert(row[0], text);
+    }
+    return held;
+}
+
+QStringList ServerRows::defaultMembersOf(const QString &role)
+{
+    static const QString sql = QStringLiteral("SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE "
+                                              "RDB$RELATION_NAME = ? AND RDB$OBJECT_TYPE = %1 AND RDB$PRIVILEGE = 'M' "
+                                              "AND RDB$FIELD_NAME = '%2'")
+                                   .arg(int(catalogue::ObjectType::Role))
+                                   .arg(defaultMark());
+    QStringList members;
+    for (const platform::Row &row : statement(QStringLiteral("default members"), sql)->run({role}).rows)
+        members << row[0];
+    return members;
+}
+
 void merge(Rows &into, const Rows &more)
 {
     // Each kind apart: a procedure, a function or a sequence may share a table's name.

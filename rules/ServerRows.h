@@ -62,8 +62,12 @@ public:
     Rows everyRowOn(const QString &object, ObjectKind kind);
     // The members of a role, in name order.
     QStringList membersOf(const QString &role);
+    // Each role that holds system privileges (Firebird 4 on), with them as words.
+    QHash<QString, QString> systemPrivileges();
     // The members of RDB$ADMIN, each with whether it holds the admin option.
     QHash<QString, bool> administrators();
+    // The members of a role whose membership is a default one (Firebird 4 on).
+    QStringList defaultMembersOf(const QString &role);
 
     // The texts, for measuring them beside the commands.
     static QString onRelationSql();

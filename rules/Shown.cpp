@@ -31,46 +31,47 @@ QString Rows::keyOf(const QString &name, catalogue::ObjectType type, bool ofUser
 }
 
 Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<QString> &roles, bool rolesPassOn)
-    : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user),
-      m_ownOnly(ofUser && (user == publicName || (!rolesPassOn && roles.contains(user)))), m_roles(roles)
+    : m_rows(std::move(rows)), m_ofUser(ofUser), m_user(user), m_roles(roles), m_passOn(rolesPassOn)
 {
+    bool userIsRole = roles.contains(user);
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const Row &r = m_rows[size_t(i)];
-        // A default role's rights count at every connection (Firebird 4 on).
-        const bool defaultRole = isMembership(r) && r.column == QLatin1String("D");
+        if (isMembership(r)) {
+            // A default membership (Firebird 4 on) keeps "D" in the column.
+            const bool isDefault = r.column == QLatin1String("D");
+            if (ofUser)
+                m_edges[r.holder].push_back({r.name, isDefault});
+            else
+                m_edges[r.name].push_back({r.holder, isDefault});
+            continue;
+        }
         if (ofUser) {
-            if (isMembership(r)) {
-                if (defaultRole)
-                    m_defaultOf[user] << r.name;
-                continue;
-            }
             const QString key = keyOf(r.name, r.objectType, true);
             if (r.holder == user) {
                 m_own[key].push_back(i);
-                m_ownOnly = m_ownOnly || isRole(r);
+                userIsRole = userIsRole || isRole(r);
             } else {
                 m_throughRows[key].push_back(i);
             }
             continue;
         }
-        if (isMembership(r)) {
-            m_memberOf[r.name] << r.holder;
-            if (defaultRole)
-                m_defaultOf[r.name] << r.holder;
-        } else {
-            m_own[r.name].push_back(i);
-            if (r.name == publicName)
-                m_public.push_back(i);
-            else if (isRole(r))
-                m_ofRole[r.name].push_back(i);
-        }
+        m_own[r.name].push_back(i);
+        if (r.name == publicName)
+            m_public.push_back(i);
+        else if (isRole(r))
+            m_ofRole[r.name].push_back(i);
     }
-    for (QStringList &memberOf : m_memberOf)
-        memberOf.removeDuplicates();
-    // What every user has: PUBLIC's rows and those of the roles PUBLIC is a member of.
+    // PUBLIC has nothing through others; nor has a role where the server passes no role's rights
+    // on to a role it is granted to (Firebird 3, which stores such a membership as a user's).
+    m_ownOnly = ofUser && (user == publicName || (userIsRole && !rolesPassOn));
+    m_userIsRole = ofUser && userIsRole;
+    // What every user has, on an object: PUBLIC's rows and those of the roles PUBLIC is a member of.
+    if (ofUser)
+        return;
     std::vector<int> everyone = m_public;
-    for (const QString &role : m_memberOf.value(publicName)) {
-        const std::vector<int> ofRole = m_ofRole.value(role);
+    const QHash<QString, Reach> ofPublic = reachFrom(m_edges.value(publicName));
+    for (auto it = ofPublic.cbegin(); it != ofPublic.cend(); ++it) {
+        const std::vector<int> ofRole = m_ofRole.value(it.key());
         everyone.insert(everyone.end(), ofRole.begin(), ofRole.end());
     }
     for (int i : everyone) {
@@ -80,6 +81,67 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
         if (r.column.isEmpty())
             m_everyoneWhole |= bit;
     }
+}
+
+bool Rows::isRoleName(const QString &name) const
+{
+    if (m_ofUser && name == m_user)
+        return m_userIsRole;
+    return m_roles.contains(name) || m_ofRole.contains(name);
+}
+
+// From each role a name is a member of: connected with it, that role and every role granted to
+// it, at any depth (Firebird 4 on); at every connection, its default roles and those granted to
+// them by default, at any depth.
+QHash<QString, Rows::Reach> Rows::reachFrom(const std::vector<std::pair<QString, bool>> &memberships) const
+{
+    QHash<QString, Reach> out;
+    auto closure = [&](const QString &start, bool defaultsOnly) {
+        QStringList found{start};
+        for (int i = 0; m_passOn && i < found.size(); ++i) {
+            for (const auto &[role, isDefault] : m_edges.value(found[i])) {
+                if ((isDefault || !defaultsOnly) && !found.contains(role))
+                    found << role;
+            }
+        }
+        return found;
+    };
+    for (const auto &[role, isDefault] : memberships) {
+        for (const QString &reached : closure(role, false)) {
+            if (!out[reached].connectWith.contains(role))
+                out[reached].connectWith << role;
+        }
+        if (!isDefault)
+            continue;
+        for (const QString &reached : closure(role, true)) {
+            if (out[reached].defaultRole.isEmpty() || reached == role)
+                out[reached].defaultRole = role;
+        }
+    }
+    for (Reach &reach : out)
+        reach.connectWith.sort();
+    return out;
+}
+
+// The roles whose rights a name has, and how: a user through his memberships and PUBLIC's; a
+// role (Firebird 4 on) through those granted to it, connected with itself.
+const QHash<QString, Rows::Reach> &Rows::reachOf(const QString &name) const
+{
+    auto found = m_reach.constFind(name);
+    if (found != m_reach.constEnd())
+        return *found;
+    QHash<QString, Reach> reach;
+    if (name == publicName || (isRoleName(name) && !m_passOn)) {
+    } else if (isRoleName(name)) {
+        reach = reachFrom({{name, false}});
+        reach.remove(name);
+    } else {
+        std::vector<std::pair<QString, bool>> memberships = m_edges.value(name);
+        const auto ofPublic = m_edges.value(publicName);
+        memberships.insert(memberships.end(), ofPublic.begin(), ofPublic.end());
+        reach = reachFrom(memberships);
+    }
+    return *m_reach.insert(name, reach);
 }
 
 std::vector<const Row *> Rows::own(const QString &key) const
@@ -95,18 +157,26 @@ std::vector<const Row *> Rows::through(const QString &key) const
     std::vector<const Row *> out;
     if (m_ownOnly)
         return out;
+    // PUBLIC's rights are every user's, never a role's.
+    const QString name = m_ofUser ? m_user : key;
+    const bool ofRole = isRoleName(name);
+    const QHash<QString, Reach> &reach = reachOf(name);
     if (m_ofUser) {
-        for (int i : m_throughRows.value(key))
-            out.push_back(&m_rows[size_t(i)]);
+        for (int i : m_throughRows.value(key)) {
+            const Row &r = m_rows[size_t(i)];
+            if (r.holder == publicName ? !ofRole : reach.contains(r.holder))
+                out.push_back(&r);
+        }
         return out;
     }
-    // A role and PUBLIC have nothing through others.
-    if (key == publicName || m_roles.contains(key) || m_ofRole.contains(key))
+    if (key == publicName)
         return out;
-    for (int i : m_public)
-        out.push_back(&m_rows[size_t(i)]);
-    QStringList roles = m_memberOf.value(key) + m_memberOf.value(publicName);
-    roles.removeDuplicates();
+    if (!ofRole) {
+        for (int i : m_public)
+            out.push_back(&m_rows[size_t(i)]);
+    }
+    QStringList roles = reach.keys();
+    roles.sort();
     for (const QString &role : std::as_const(roles)) {
         for (int i : m_ofRole.value(role))
             out.push_back(&m_rows[size_t(i)]);
@@ -146,7 +216,7 @@ QStringList Rows::keys() const
                 out << it.key();
         }
     } else {
-        for (auto it = m_memberOf.cbegin(); it != m_memberOf.cend(); ++it) {
+        for (auto it = m_edges.cbegin(); it != m_edges.cend(); ++it) {
             if (!m_own.contains(it.key()))
                 out << it.key();
         }
@@ -158,9 +228,22 @@ QString Rows::whom(const Row &row, const QString &key) const
 {
     if (row.holder == publicName)
         return publicName;
-    if (m_defaultOf.value(m_ofUser ? m_user : key).contains(row.holder))
+    const Reach reach = reachOf(m_ofUser ? m_user : key).value(row.holder);
+    if (reach.defaultRole == row.holder)
         return QStringLiteral("default role ") + row.holder;
-    return QStringLiteral("role ") + row.holder + QStringLiteral(", when connected with it");
+    if (!reach.defaultRole.isEmpty())
+        return QStringLiteral("role ") + row.holder + QStringLiteral(", part of default role ") + reach.defaultRole;
+    return QStringLiteral("role ") + row.holder + QStringLiteral(", when connected with ")
+           + connectText(reach, row.holder);
+}
+
+// "it", "it or SENIOR", "SENIOR or SUPERVISOR": the roles to connect with for a role's rights.
+QString Rows::connectText(const Reach &reach, const QString &role)
+{
+    QStringList names = reach.connectWith;
+    if (names.removeAll(role) > 0 || names.isEmpty())
+        names.prepend(QStringLiteral("it"));
+    return names.join(QStringLiteral(" or "));
 }
 
 QStringList Rows::lines(const QString &key, int flag, catalogue::ObjectType type) const
@@ -255,16 +338,40 @@ QString Rows::spoken(const QString &key, int flag, const QString &keyword) const
     return keyword + QStringLiteral(" not granted");
 }
 
-QStringList Rows::roles() const
+QStringList Rows::roleLines() const
 {
-    QStringList out;
-    if (m_ownOnly)
-        return out;
+    QStringList roles;
+    if (m_ownOnly || !m_ofUser)
+        return {};
+    const QHash<QString, Reach> &reach = reachOf(m_user);
     for (const Row &r : m_rows) {
-        if (m_ofUser && isRole(r) && r.holder != m_user && !out.contains(r.holder))
-            out << r.holder;
+        if (isRole(r) && r.holder != m_user && !isMembership(r) && reach.contains(r.holder)
+            && !roles.contains(r.holder))
+            roles << r.holder;
     }
-    out.sort();
+    roles.sort();
+    QStringList out;
+    for (const QString &role : std::as_const(roles)) {
+        const Reach how = reach.value(role);
+        if (m_userIsRole)
+            out << QStringLiteral("holds role ") + role + QStringLiteral(": its rights count when connected with it");
+        else if (how.defaultRole == role)
+            out << QStringLiteral("member of default role ") + role
+                       + QStringLiteral(": its rights count at every connection");
+        else if (!how.defaultRole.isEmpty())
+            out << QStringLiteral("role ") + role + QStringLiteral(", part of default role ") + how.defaultRole
+                       + QStringLiteral(": its rights count at every connection");
+        else if (how.connectWith == QStringList{role})
+            out << QStringLiteral("member of role ") + role
+                       + QStringLiteral(": its rights count when connected with it");
+        else if (how.connectWith.contains(role) || how.connectWith.isEmpty())
+            out << QStringLiteral("member of role ") + role + QStringLiteral(": its rights count when connected with ")
+                       + connectText(how, role);
+        else
+            out << QStringLiteral("role ") + role + QStringLiteral(", part of role ")
+                       + how.connectWith.join(QStringLiteral(" and "))
+                       + QStringLiteral(": its rights count when connected with ") + connectText(how, role);
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 // What the detail list shows of the privilege rows a step read: for each of its rows, the
@@ -72,26 +73,44 @@ public:
     // How a cell reads aloud: "SELECT granted with grant option", "UPDATE granted on some
     // columns", "SELECT through role HR_CLERK", "SELECT through PUBLIC", "SELECT not granted".
     QString spoken(const QString &key, int flag, const QString &keyword) const;
-    // The roles whose rights the user has when connected with them (rows of a user); none for
-    // PUBLIC and a role.
-    QStringList roles() const;
+    // The roles whose rights the user has, one line each, and when they count (rows of a user):
+    // "member of role HR_CLERK: its rights count when connected with it", "member of default role
+    // HR_CLERK: its rights count at every connection". None for PUBLIC, nor for a role where the
+    // server passes no role's rights on.
+    QStringList roleLines() const;
 
 private:
+    // How a role's rights come to a name: at every connection, through the default role named
+    // (itself or one that holds it by default); else when connected with one of the roles named.
+    struct Reach
+    {
+        QString defaultRole;
+        QStringList connectWith;
+    };
+    using Memberships = std::vector<std::pair<QString, bool>>; // each role, whether by default
+    QHash<QString, Reach> reachFrom(const Memberships &memberships) const;
+    const QHash<QString, Reach> &reachOf(const QString &name) const;
+    static QString connectText(const Reach &reach, const QString &role);
+    bool isRoleName(const QString &name) const;
+
     std::vector<const Row *> own(const QString &key) const;
     std::vector<const Row *> through(const QString &key) const;
-    // "PUBLIC", "role HR_CLERK, when connected with it", "default role HR_CLERK"
+    // "PUBLIC", "role HR_CLERK, when connected with it", "default role HR_CLERK", "role HR_CLERK,
+    // when connected with SENIOR", "role HR_CLERK, part of default role SENIOR"
     QString whom(const Row &row, const QString &key) const;
 
     std::vector<Row> m_rows;
     bool m_ofUser = true;
     QString m_user;
-    bool m_ownOnly = false; // PUBLIC or a role: nothing counts through others
+    QSet<QString> m_roles;
+    bool m_passOn = false;
+    bool m_ownOnly = false; // PUBLIC, or a role where the server passes no role's rights on
+    bool m_userIsRole = false; // rows of a user: the user is a role
     QHash<QString, std::vector<int>> m_own; // by key
     QHash<QString, std::vector<int>> m_throughRows; // rows of a user: by key
     QHash<QString, std::vector<int>> m_ofRole; // rows on an object: each role's rows
-    QHash<QString, QStringList> m_memberOf; // rows on an object: each user's roles, PUBLIC's too
-    QHash<QString, QStringList> m_defaultOf; // each user's default roles
-    QSet<QString> m_roles;
+    QHash<QString, Memberships> m_edges; // each member's roles, PUBLIC's and a role's too
+    mutable QHash<QString, QHash<QString, Reach>> m_reach; // by name, worked out when first asked
     std::vector<int> m_public; // rows on an object: PUBLIC's rows
     unsigned m_everyone = 0;
     unsigned m_everyoneWhole = 0;

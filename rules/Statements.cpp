@@ -77,10 +77,8 @@ QString privilegeText(QChar code, const QString &column)
 
 QString grantSql(const Row &row, NameKind userKind)
 {
-    // Firebird 4 and later keep a default role's membership with "D" in the column.
-    const bool defaultRole = row.object == ObjectKind::Role && row.column == QLatin1String("D");
-    QString sql = QStringLiteral("GRANT ") + (defaultRole ? QStringLiteral("DEFAULT ") : QString()) + objectSql(row)
-                  + QStringLiteral(" TO ") + granteeSql(row, userKind);
+    QString sql = QStringLiteral("GRANT ") + (isDefaultMembership(row) ? QStringLiteral("DEFAULT ") : QString())
+                  + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
     if (row.grantOption)
         sql += row.object == ObjectKind::Role ? QStringLiteral(" WITH ADMIN OPTION")
                                               : QStringLiteral(" WITH GRANT OPTION");
@@ -93,6 +91,15 @@ QString revokeSql(const Row &row, const Login &login, bool optionOnly)
                            : row.object == ObjectKind::Role ? QStringLiteral("ADMIN OPTION FOR ")
                                                             : QStringLiteral("GRANT OPTION FOR ");
     QString sql = QStringLiteral("REVOKE ") + option + objectSql(row) + QStringLiteral(" FROM ")
+                  + granteeSql(row, NameKind::Catalogue);
+    if (row.grantor != login.name)
+        sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);
+    return sql;
+}
+
+QString revokeDefaultSql(const Row &row, const Login &login)
+{
+    QString sql = QStringLiteral("REVOKE DEFAULT ") + objectSql(row) + QStringLiteral(" FROM ")
                   + granteeSql(row, NameKind::Catalogue);
     if (row.grantor != login.name)
         sql += QStringLiteral(" GRANTED BY ") + sqlName(row.grantor, NameKind::Catalogue);

@@ -16,6 +16,19 @@ using testing::current;
 using testing::flags;
 using testing::moveTo;
 
+namespace {
+
+// A row whose name starts "Firebird 3:" holds on Firebird 3 only, "Firebird 4 on:" on 4 and later.
+bool forOtherEngines()
+{
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const bool three = testing::engineMajor() < 4;
+    return (tag.startsWith(QLatin1String("Firebird 3:")) && !three)
+           || (tag.startsWith(QLatin1String("Firebird 4 on:")) && three);
+}
+
+} // namespace
+
 class TestCells : public QObject
 {
     Q_OBJECT
@@ -26,7 +39,6 @@ private slots:
     void cellsTellTheirRows_data();
     void cellsTellTheirRows();
     void rowsTellEverythingBehindThem();
-    void aDefaultRoleCountsAtEveryConnection();
     void listRowsNameTheRolesThatCount_data();
     void listRowsNameTheRolesThatCount();
     void greyedCellsToggleTheUsersOwnRight_data();
@@ -66,6 +78,9 @@ void TestCells::init()
                // whose rights it does not pass on (4 and later do); ELLA a member of the outer one.
                << QStringLiteral("CREATE ROLE SENIOR") << QStringLiteral("GRANT HR_CLERK TO SENIOR")
                << QStringLiteral("GRANT SENIOR TO ELLA")
+               // Two levels: CHIEF holds SENIOR, which holds HR_CLERK; CHLOE a member of CHIEF.
+               << QStringLiteral("CREATE ROLE CHIEF") << QStringLiteral("GRANT SENIOR TO CHIEF")
+               << QStringLiteral("GRANT CHIEF TO CHLOE")
                // A member of the server's own role, who connected with it may give anything, and
                // the row his grant so connected makes (GRANTED BY makes the same).
                << QStringLiteral("GRANT RDB$ADMIN TO INTERN")
@@ -75,6 +90,15 @@ void TestCells::init()
                << QStringLiteral("GRANT DELETE ON DEPT TO EVE GRANTED BY INTERN")
                << QStringLiteral("GRANT RDB$ADMIN TO IRIS WITH ADMIN OPTION")
                << QStringLiteral("GRANT HR_CLERK TO IRIS");
+    // Default roles (Firebird 4 on): GINA's counts at every connection; DORA's holds HR_CLERK not
+    // by default, so that counts only when connected with SENIOR; LEAD holds HR_CLERK by default,
+    // so LEO, whose default role it is, has HR_CLERK's rights at every connection. AUDITOR gets
+    // system privileges.
+    if (testing::engineMajor() >= 4)
+        statements << QStringLiteral("GRANT DEFAULT HR_CLERK TO GINA") << QStringLiteral("GRANT DEFAULT SENIOR TO DORA")
+                   << QStringLiteral("CREATE ROLE LEAD") << QStringLiteral("GRANT DEFAULT HR_CLERK TO LEAD")
+                   << QStringLiteral("GRANT DEFAULT LEAD TO LEO")
+                   << QStringLiteral("ALTER ROLE AUDITOR SET SYSTEM PRIVILEGES TO USE_GBAK_UTILITY, USER_MANAGEMENT");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("cells.fdb"));
     testing::Check(w->db, QStringLiteral("ANNA")).execute(QStringLiteral("GRANT SELECT ON DEPT TO BOB"));
     testing::Check(w->db, QStringLiteral("BOSS")).execute(QStringLiteral("GRANT INSERT ON DEPT TO CARL"));
@@ -167,22 +191,59 @@ void TestCells::cellsTellTheirRows_data()
         << "EMP" << u << "u|grey"
         << "UPDATE on some columns through role HR_CLERK, when connected with it"
         << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with it, granted by SYSDBA";
-    QTest::newRow("a role has nothing through a role granted to it") << true << "SENIOR"
-                                                                     << "EMP" << u << ""
-                                                                     << "UPDATE not granted"
-                                                                     << "UPDATE not granted";
     QTest::newRow("a role granted a role has nothing through PUBLIC") << true << "SENIOR"
                                                                       << "EMP" << s << ""
                                                                       << "SELECT not granted"
                                                                       << "SELECT not granted";
-    QTest::newRow("a member of a role granted a role") << true << "ELLA"
-                                                       << "EMP" << u << ""
-                                                       << "UPDATE not granted"
-                                                       << "UPDATE not granted";
-    QTest::newRow("by relation, a role has nothing through a role granted to it") << false << "SENIOR"
-                                                                                  << "EMP" << u << ""
-                                                                                  << "UPDATE not granted"
-                                                                                  << "UPDATE not granted";
+    // Firebird 3 passes no role's rights on to a role it is granted to; 4 and later do, at any
+    // depth, when connected with the outer role.
+    QTest::newRow("Firebird 3: a role has nothing through a role granted to it") << true << "SENIOR"
+                                                                                 << "EMP" << u << ""
+                                                                                 << "UPDATE not granted"
+                                                                                 << "UPDATE not granted";
+    QTest::newRow("Firebird 3: a member of a role granted a role") << true << "ELLA"
+                                                                   << "EMP" << u << ""
+                                                                   << "UPDATE not granted"
+                                                                   << "UPDATE not granted";
+    QTest::newRow("Firebird 3: by relation, a role has nothing through a role granted to it") << false << "SENIOR"
+                                                                                              << "EMP" << u << ""
+                                                                                              << "UPDATE not granted"
+                                                                                              << "UPDATE not granted";
+    const QString throughSenior = QStringLiteral("through role HR_CLERK, when connected with SENIOR");
+    const QString throughChief = QStringLiteral("through role HR_CLERK, when connected with CHIEF");
+    for (const bool byUser : {true, false}) {
+        const QString view = byUser ? QString() : QStringLiteral(", by relation");
+        QTest::newRow(qPrintable("Firebird 4 on: a role has the rights of a role granted to it" + view))
+            << byUser << "SENIOR"
+            << "EMP" << u << "u|grey"
+            << "UPDATE on some columns " + throughSenior
+            << "UPDATE (DEPT_NO, SALARY) " + throughSenior + ", granted by SYSDBA";
+        QTest::newRow(qPrintable("Firebird 4 on: a member of a role granted a role" + view))
+            << byUser << "ELLA"
+            << "EMP" << u << "u|grey"
+            << "UPDATE on some columns " + throughSenior
+            << "UPDATE (DEPT_NO, SALARY) " + throughSenior + ", granted by SYSDBA";
+        QTest::newRow(qPrintable("Firebird 4 on: two levels down" + view))
+            << byUser << "CHLOE"
+            << "EMP" << u << "u|grey"
+            << "UPDATE on some columns " + throughChief
+            << "UPDATE (DEPT_NO, SALARY) " + throughChief + ", granted by SYSDBA";
+        QTest::newRow(qPrintable("Firebird 4 on: a default role" + view))
+            << byUser << "GINA"
+            << "EMP" << u << "u|grey"
+            << "UPDATE on some columns through default role HR_CLERK"
+            << "UPDATE (DEPT_NO, SALARY) through default role HR_CLERK, granted by SYSDBA";
+        QTest::newRow(qPrintable("Firebird 4 on: a role a default role holds, not by default" + view))
+            << byUser << "DORA"
+            << "EMP" << u << "u|grey"
+            << "UPDATE on some columns " + throughSenior
+            << "UPDATE (DEPT_NO, SALARY) " + throughSenior + ", granted by SYSDBA";
+        QTest::newRow(qPrintable("Firebird 4 on: a role a default role holds by default" + view))
+            << byUser << "LEO"
+            << "EMP" << u << "u|grey"
+            << "UPDATE on some columns through role HR_CLERK, part of default role LEAD"
+            << "UPDATE (DEPT_NO, SALARY) through role HR_CLERK, part of default role LEAD, granted by SYSDBA";
+    }
     QTest::newRow("by relation, a role has nothing through PUBLIC") << false << "AUDITOR"
                                                                     << "EMP" << s << ""
                                                                     << "SELECT not granted"
@@ -228,8 +289,8 @@ void TestCells::cellsTellTheirRows()
     QFETCH(QString, look);
     QFETCH(QString, spoken);
     QFETCH(QString, tooltip);
-    if (testing::engineMajor() >= 4 && (user == QLatin1String("SENIOR") || user == QLatin1String("ELLA")))
-        QSKIP("Firebird 4 and later pass a role's rights on to a role it is granted to");
+    if (forOtherEngines())
+        QSKIP("not on this engine");
     w->connectAs();
     w->view(byUser);
     w->place(byUser ? user : object, byUser ? object : user);
@@ -241,33 +302,6 @@ void TestCells::cellsTellTheirRows()
     // The field under the cell holds only the user's own letter: what a toggle acts on.
     const bool own = !look.isEmpty() && !look.contains(QStringLiteral("grey"));
     QCOMPARE(flags().at(flag - 1) != QLatin1Char('-'), own);
-}
-
-// From Firebird 4 a default role's rights count at every connection, and its greyed letters say
-// so, in both views.
-void TestCells::aDefaultRoleCountsAtEveryConnection()
-{
-    if (testing::engineMajor() < 4)
-        QSKIP("default roles came with Firebird 4");
-    testing::Check(w->db).execute(QStringLiteral("GRANT DEFAULT HR_CLERK TO GINA"));
-    w->connectAs();
-    for (const bool byUser : {true, false}) {
-        w->view(byUser);
-        w->place(byUser ? QStringLiteral("GINA") : QStringLiteral("EMP"),
-                 byUser ? QStringLiteral("EMP") : QStringLiteral("GINA"));
-        const int row = KelvaronForm->DetailQuery->recNo();
-        const int u = int(catalogue::Flag::Update);
-        QCOMPARE(looks(row, u), QStringLiteral("u|grey"));
-        QCOMPARE(data(row, u, Qt::AccessibleTextRole).toString(),
-                 QStringLiteral("UPDATE on some columns through default role HR_CLERK"));
-        QCOMPARE(data(row, u, Qt::ToolTipRole).toString(),
-                 QStringLiteral("UPDATE (DEPT_NO, SALARY) through default role HR_CLERK, granted by SYSDBA"));
-    }
-    // ANNA's membership of the same role is not a default one.
-    w->place(QStringLiteral("EMP"), QStringLiteral("ANNA"));
-    QVERIFY(data(KelvaronForm->DetailQuery->recNo(), int(catalogue::Flag::Update), Qt::ToolTipRole)
-                .toString()
-                .contains(QStringLiteral("through role HR_CLERK, when connected with it")));
 }
 
 // A detail row's tooltip lists every row behind it, REFERENCES included; the master's current
@@ -308,12 +342,39 @@ void TestCells::listRowsNameTheRolesThatCount_data()
     QTest::addColumn<QString>("tooltip");
     const QString admin = QStringLiteral("member of RDB$ADMIN: when connected with it, every right on the database, "
                                          "as SYSDBA");
-    QTest::newRow("a role granted a role") << true << "SENIOR"
-                                           << "EMP" << false << ""
-                                           << "role SENIOR\nmembers: ELLA";
-    QTest::newRow("a role granted a role, its row") << true << "SENIOR"
-                                                    << "EMP" << true << ""
-                                                    << "table EMP\nno rights";
+    QTest::newRow("Firebird 3: a role granted a role") << true << "SENIOR"
+                                                       << "EMP" << false << ""
+                                                       << "role SENIOR\nmembers: CHIEF, ELLA";
+    QTest::newRow("Firebird 3: a role granted a role, its row") << true << "SENIOR"
+                                                                << "EMP" << true << ""
+                                                                << "table EMP\nno rights";
+    QTest::newRow("Firebird 4 on: a role granted a role")
+        << true << "SENIOR"
+        << "EMP" << false << ""
+        << "role SENIOR\nmembers: CHIEF, DORA, ELLA\nholds role HR_CLERK: its rights count when connected with it";
+    QTest::newRow("Firebird 4 on: a role granted a role, its row")
+        << true << "SENIOR"
+        << "EMP" << true << ""
+        << "table EMP\nUPDATE (DEPT_NO, SALARY) through role HR_CLERK, when connected with SENIOR, granted by SYSDBA";
+    const QString everyone = QStringLiteral("member of role EVERYONE: its rights count when connected with it");
+    QTest::newRow("Firebird 4 on: a member of a role granted a role")
+        << true << "ELLA"
+        << "EMP" << false << ""
+        << "user or role ELLA\n" + everyone
+               + "\nrole HR_CLERK, part of role SENIOR: its rights count when connected with SENIOR";
+    QTest::newRow("Firebird 4 on: a default role")
+        << true << "GINA"
+        << "EMP" << false << ""
+        << "user or role GINA\n" + everyone + "\nmember of default role HR_CLERK: its rights count at every connection";
+    QTest::newRow("Firebird 4 on: a role's system privileges")
+        << true << "AUDITOR"
+        << "DEPT" << false << ""
+        << "role AUDITOR\nno members\nsystem privileges: USER_MANAGEMENT, USE_GBAK_UTILITY";
+    QTest::newRow("Firebird 4 on: a role a default role holds by default")
+        << true << "LEO"
+        << "EMP" << false << ""
+        << "user or role LEO\n" + everyone
+               + "\nrole HR_CLERK, part of default role LEAD: its rights count at every connection";
     QTest::newRow("a member of RDB$ADMIN")
         << true << "INTERN"
         << "DEPT" << false << ""
@@ -340,8 +401,8 @@ void TestCells::listRowsNameTheRolesThatCount()
     QFETCH(bool, ofDetail);
     QFETCH(QString, other);
     QFETCH(QString, tooltip);
-    if (testing::engineMajor() >= 4 && master == QLatin1String("SENIOR"))
-        QSKIP("Firebird 4 and later pass a role's rights on to a role it is granted to");
+    if (forOtherEngines())
+        QSKIP("not on this engine");
     w->connectAs();
     w->view(byUser);
     w->place(master, detail);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -37,22 +38,31 @@ private slots:
     void aMemberOfTheAdministratorRoleIsListed();
     void theAdministratorRoleIsShownNotChanged_data();
     void theAdministratorRoleIsShownNotChanged();
+    void theDefaultTick_data();
+    void theDefaultTick();
 
 private:
-    // Every membership: "MEMBER ROLE by GRANTOR[ A]" (A: the admin option), sorted.
+    // Every membership: "MEMBER ROLE by GRANTOR[ A][ D]" (A: the admin option, D: a default one),
+    // sorted.
     QStringList memberships() const;
     // The members of RDB$ADMIN, as memberships() gives them (not SYSDBA's row without a grantor,
     // which a database of Firebird 4 and later comes with).
     QStringList administrators() const;
+    // Firebird 4 and later give the role every system privilege, and the tip says so.
     static QString administratorTip()
     {
         return QStringLiteral("RDB$ADMIN is the server's own administrator role: a member connected with it has every "
-                              "right on the database, as SYSDBA. Its members are not changed here.");
+                              "right on the database, as SYSDBA. Its members are not changed here.")
+               + (testing::engineMajor() >= 4
+                      ? QStringLiteral("\nSystem privileges of RDB$ADMIN: every system privilege.")
+                      : QString());
     }
     // Answers the roles dialog: the ticks given ("R1" member, "R1+" with the admin option, "-R1"
-    // neither) are set, then OK (or Cancel). What it showed is kept in shown.
+    // neither, "R1*" or "R1+*" also by default) are set, then OK (or Cancel). What it showed is
+    // kept in shown, and whether it showed the "Default" column in defaultShown.
     void answerRoles(const QStringList &ticks, bool ok = true);
     QStringList shown;
+    bool defaultShown = false;
     QStringList disabledTips;
 
     std::unique_ptr<testing::Window> w;
@@ -80,10 +90,10 @@ void TestRoles::cleanup()
 
 QStringList TestRoles::memberships() const
 {
-    return testing::Check(w->db).rows(
-        QStringLiteral("SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' by ' || TRIM(RDB$GRANTOR) "
-                       "|| IIF(RDB$GRANT_OPTION > 0, ' A', '') FROM RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE = 13 "
-                       "AND RDB$RELATION_NAME <> 'RDB$ADMIN' ORDER BY 1"));
+    return testing::Check(w->db).rows(QStringLiteral(
+        "SELECT TRIM(RDB$USER) || ' ' || TRIM(RDB$RELATION_NAME) || ' by ' || TRIM(RDB$GRANTOR) "
+        "|| TRIM(TRAILING FROM IIF(RDB$GRANT_OPTION > 0, ' A', '')) || IIF(RDB$FIELD_NAME = 'D', ' D', '') FROM "
+        "RDB$USER_PRIVILEGES WHERE RDB$OBJECT_TYPE = 13 AND RDB$RELATION_NAME <> 'RDB$ADMIN' ORDER BY 1"));
 }
 
 QStringList TestRoles::administrators() const
@@ -100,25 +110,31 @@ void TestRoles::answerRoles(const QStringList &ticks, bool ok)
         if (dialog != RolesForm)
             return int(QDialog::Accepted);
         QTableWidget *table = RolesForm->RolesTable;
+        defaultShown = !table->isColumnHidden(2);
         for (int row = 0; row < table->rowCount(); ++row) {
             QTableWidgetItem *member = table->item(row, 0);
             QTableWidgetItem *admin = table->item(row, 1);
+            QTableWidgetItem *isDefault = table->item(row, 2);
             shown << member->text() + (member->checkState() == Qt::Checked ? QStringLiteral(" member") : QString())
-                         + (admin->checkState() == Qt::Checked ? QStringLiteral(" admin") : QString());
+                         + (admin->checkState() == Qt::Checked ? QStringLiteral(" admin") : QString())
+                         + (isDefault->checkState() == Qt::Checked ? QStringLiteral(" default") : QString());
             if (!member->flags().testFlag(Qt::ItemIsEnabled))
                 disabledTips << member->toolTip();
             for (const QString &tick : ticks) {
-                const QString role = QString(tick).remove(QLatin1Char('+')).remove(QLatin1Char('-'));
+                const QString role
+                    = QString(tick).remove(QLatin1Char('+')).remove(QLatin1Char('-')).remove(QLatin1Char('*'));
                 if (role != member->text())
                     continue;
                 const bool on = !tick.startsWith(QLatin1Char('-'));
-                // As the user clicks: the admin tick alone also makes a member.
-                if (tick.endsWith(QLatin1Char('+')))
+                // As the user clicks: the admin or default tick alone also makes a member.
+                if (tick.contains(QLatin1Char('+')))
                     admin->setCheckState(Qt::Checked);
                 else {
                     admin->setCheckState(Qt::Unchecked);
                     member->setCheckState(on ? Qt::Checked : Qt::Unchecked);
                 }
+                if (on)
+                    isDefault->setCheckState(tick.endsWith(QLatin1Char('*')) ? Qt::Checked : Qt::Unchecked);
             }
         }
         (ok ? RolesForm->OKButton : RolesForm->CancelButton)->click();
@@ -449,6 +465,11 @@ void TestRoles::theAdministratorRoleIsShownNotChanged_data()
     QTest::newRow("not a member") << "ALICE"
                                   << "RDB$ADMIN"
                                   << "RDB$ADMIN+";
+    // A database of Firebird 4 and later makes its owner a member by default.
+    if (testing::engineMajor() >= 4)
+        QTest::newRow("the owner's default membership") << "SYSDBA"
+                                                        << "RDB$ADMIN member admin default"
+                                                        << "-RDB$ADMIN";
 }
 
 void TestRoles::theAdministratorRoleIsShownNotChanged()
@@ -465,10 +486,66 @@ void TestRoles::theAdministratorRoleIsShownNotChanged()
     KelvaronForm->RolesItem->trigger();
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.last(), shownAs);
+    QCOMPARE(defaultShown, testing::engineMajor() >= 4);
     QCOMPARE(disabledTips, QStringList{administratorTip()});
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
     QVERIFY(w->statements().isEmpty());
     QCOMPARE(administrators(), before);
+}
+
+// Where the server has default roles (Firebird 4 on), the "Default" tick makes a membership one
+// whose rights count at every connection, and unticked makes it an ordinary one again; either way
+// in one statement that keeps the membership and its admin option.
+void TestRoles::theDefaultTick_data()
+{
+    QTest::addColumn<QString>("before"); // a statement run first, if any
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("after"); // the user's memberships
+    QTest::newRow("a new member by default") << ""
+                                             << "FRED" << QStringList{"R1*"} << QStringList{"GRANT DEFAULT R1 TO FRED"}
+                                             << QStringList{"FRED R1 by SYSDBA D"};
+    QTest::newRow("a member made a default one")
+        << ""
+        << "ALICE" << QStringList{"R1*"} << QStringList{"GRANT DEFAULT R1 TO ALICE"}
+        << QStringList{"ALICE R1 by SYSDBA D"};
+    QTest::newRow("by default and with the admin option")
+        << ""
+        << "ALICE" << QStringList{"R1+*"} << QStringList{"GRANT DEFAULT R1 TO ALICE WITH ADMIN OPTION"}
+        << QStringList{"ALICE R1 by SYSDBA A D"};
+    QTest::newRow("default off keeps the admin option")
+        << "GRANT DEFAULT R1 TO FRED WITH ADMIN OPTION"
+        << "FRED" << QStringList{"R1+"} << QStringList{"REVOKE DEFAULT R1 FROM FRED"}
+        << QStringList{"FRED R1 by SYSDBA A"};
+    QTest::newRow("default off keeps another's grant")
+        << "GRANT DEFAULT R2 TO WORKER GRANTED BY BOSS"
+        << "WORKER" << QStringList{"R2"} << QStringList{"REVOKE DEFAULT R2 FROM WORKER GRANTED BY BOSS"}
+        << QStringList{"WORKER R2 by BOSS"};
+    QTest::newRow("member off") << "GRANT DEFAULT R1 TO FRED"
+                                << "FRED" << QStringList{"-R1"} << QStringList{"REVOKE R1 FROM FRED"} << QStringList();
+}
+
+void TestRoles::theDefaultTick()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, user);
+    QFETCH(QStringList, ticks);
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, after);
+    if (testing::engineMajor() < 4)
+        QSKIP("default roles came with Firebird 4");
+    if (!before.isEmpty())
+        testing::Check(w->db).execute(before);
+    w->connectAs();
+    testing::moveTo(KelvaronForm->MasterQuery, user);
+    QCOMPARE(current(KelvaronForm->MasterQuery), user);
+    answerRoles(ticks);
+    KelvaronForm->RolesItem->trigger();
+    QVERIFY(defaultShown);
+    QCOMPARE(w->statements(), statements);
+    QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
+    QCOMPARE(memberships().filter(QRegularExpression(QStringLiteral("^") + user + QStringLiteral(" "))), after);
 }
 
 QTEST_MAIN(TestRoles)
