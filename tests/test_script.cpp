@@ -69,6 +69,8 @@ void TestScript::init()
         // Roles and memberships, and rows given by somebody else.
         << QStringLiteral("CREATE ROLE MANAGER") << QStringLiteral("GRANT DELETE ON ORDERS TO MANAGER")
         << QStringLiteral("GRANT MANAGER TO BOSS WITH ADMIN OPTION")
+        // A role granted to a role: a role's membership from Firebird 4, a user's on 3.
+        << QStringLiteral("CREATE ROLE SENIOR") << QStringLiteral("GRANT MANAGER TO SENIOR")
         << QStringLiteral("GRANT INSERT ON ORDERS TO BOSS WITH GRANT OPTION")
         // A user named like a role: the script names the grantee's kind.
         << QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER")
@@ -118,6 +120,9 @@ void TestScript::roundTripOfTheWholeDatabase()
     QVERIFY(script.startsWith(QStringLiteral("-- Privileges of TEST, the whole database, saved by SYSDBA")));
     QVERIFY(script.contains(QStringLiteral("GRANT MANAGER TO WORKER GRANTED BY BOSS;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT RDB$ADMIN TO INTERN;\n")));
+    // Firebird 3 keeps a role's membership of a role as a user's, and the script says so.
+    QVERIFY(script.contains(testing::engineMajor() >= 4 ? QStringLiteral("GRANT MANAGER TO SENIOR;\n")
+                                                        : QStringLiteral("GRANT MANAGER TO USER SENIOR;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON CUSTOMER TO TRIGGER T_LOG;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT SELECT ON ORDERS TO USER MANAGER;\n")));
     QVERIFY(script.contains(QStringLiteral("GRANT UPDATE (\"Id\") ON \"we'ird Tàble\" TO \"fred\" WITH GRANT "

@@ -108,7 +108,9 @@ void TestUndo::everyCommandTakenBack_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("relation");
     QTest::addColumn<QString>("command"); // a Ctrl+letter, or a menu item with its input
-    QTest::addColumn<QString>("input"); // copy targets (comma-separated), a new name, roles
+    // copy targets (comma-separated), a new name, roles: ROLE=0 no member, 1 member, 2 with the
+    // admin option, 3 by default, 4 by default with the admin option
+    QTest::addColumn<QString>("input");
 
     QTest::newRow("a toggle that grants") << true << "FRED"
                                           << "PARTS"
@@ -170,6 +172,10 @@ void TestUndo::everyCommandTakenBack_data()
                                                                  << "PARTS"
                                                                  << "RolesItem"
                                                                  << "AUDIT=1,MANAGER=2";
+    QTest::newRow("Firebird 4 on: roles made default ones") << true << "BOSS"
+                                                            << "PARTS"
+                                                            << "RolesItem"
+                                                            << "AUDIT=3,MANAGER=4";
 }
 
 // Each command changes the rows; one Ctrl+Z brings back exactly the rows there were, grantors
@@ -181,6 +187,9 @@ void TestUndo::everyCommandTakenBack()
     QFETCH(QString, relation);
     QFETCH(QString, command);
     QFETCH(QString, input);
+    if (QString::fromUtf8(QTest::currentDataTag()).startsWith(QLatin1String("Firebird 4 on:"))
+        && testing::engineMajor() < 4)
+        QSKIP("default roles came with Firebird 4");
     w->connectAs();
     w->view(byUser);
     w->place(byUser ? user : relation, byUser ? relation : user);
@@ -200,7 +209,9 @@ void TestUndo::everyCommandTakenBack()
                         continue;
                     const int state = wanted.section(QLatin1Char('='), 1).toInt();
                     member->setCheckState(state > 0 ? Qt::Checked : Qt::Unchecked);
-                    RolesForm->RolesTable->item(row, 1)->setCheckState(state > 1 ? Qt::Checked : Qt::Unchecked);
+                    RolesForm->RolesTable->item(row, 1)->setCheckState(state % 2 == 0 && state > 0 ? Qt::Checked
+                                                                                                   : Qt::Unchecked);
+                    RolesForm->RolesTable->item(row, 2)->setCheckState(state > 2 ? Qt::Checked : Qt::Unchecked);
                 }
             }
             RolesForm->OKButton->click();
