@@ -83,11 +83,6 @@ void TKelvaronForm::createDatabase()
 
     MasterQueryName = MasterQuery->addField(QStringLiteral("RDB$USER"), 31, {}, 25);
     DetailQueryName = DetailQuery->addField(QStringLiteral("RDB$RELATION_NAME"), 31, {}, 25);
-    DetailQuerySelect = DetailQuery->addField(QStringLiteral("PRIVSELECT"), 1, QStringLiteral("SELECT"), 1, true);
-    DetailQueryUpdate = DetailQuery->addField(QStringLiteral("PRIVUPDATE"), 1, QStringLiteral("UPDATE"), 1, true);
-    DetailQueryInsert = DetailQuery->addField(QStringLiteral("PRIVINSERT"), 1, QStringLiteral("INSERT"), 1, true);
-    DetailQueryDelete = DetailQuery->addField(QStringLiteral("PRIVDELETE"), 1, QStringLiteral("DELETE"), 1, true);
-    DetailQueryExecute = DetailQuery->addField(QStringLiteral("PRIVEXECUTE"), 1, QStringLiteral("EXECUTE"), 1, true);
     // What each relation is (catalogue::kind); empty in the user list, where a row is its name.
     MasterQueryKind = MasterQuery->addField(QStringLiteral("KIND"), 1);
     DetailQueryKind = DetailQuery->addField(QStringLiteral("KIND"), 1);
@@ -213,12 +208,14 @@ void TKelvaronForm::createControls()
         {"PRIVSELECT", QColor(128, 0, 128)}, {"PRIVUPDATE", QColor(0, 0, 128)},    {"PRIVINSERT", QColor(0, 128, 0)},
         {"PRIVDELETE", QColor(128, 0, 0)},   {"PRIVEXECUTE", QColor(0, 128, 128)},
     };
-    for (const auto &[name, colour] : flags) {
+    for (int i = 0; i < catalogue::flagCount; ++i) {
+        const auto &[name, colour] = flags[i];
         platform::GridColumn c;
+        // A flag cell holds no field: it is worked out from the privilege rows when drawn. One
+        // letter on the screen; read aloud it says what it means on its row's kind, and its
+        // tooltip tells the rows behind it.
         c.fieldName = QLatin1String(name);
-        // A flag is one letter on the screen; read aloud it says what it means on its row's kind,
-        // and its tooltip tells the rows behind it.
-        const auto flag = catalogue::Flag(DetailQuery->findField(c.fieldName)->index());
+        const auto flag = catalogue::Flag(i + 1);
         c.roleData = [this, flag](int row, int role) { return flagCellData(row, flag, role); };
         c.alignment = Qt::AlignCenter;
         c.font = flagFont;
@@ -347,7 +344,6 @@ void TKelvaronForm::wireEvents()
     // Dataset events run nested inside the operation that moved the dataset.
     MasterQuery->afterScroll = [this](platform::DataSet *) { MasterQueryAfterScroll(); };
     DetailQuery->afterScroll = [this](platform::DataSet *) { DetailQueryAfterScroll(); };
-    DetailQuery->onCalcFields = [this](platform::DataSet *) { DetailQueryCalcFields(); };
 
     const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
         {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},

@@ -97,11 +97,6 @@ public:
     platform::Field *MasterQueryName;
     platform::Field *MasterQueryKind;
     platform::Field *DetailQueryName;
-    platform::Field *DetailQuerySelect;
-    platform::Field *DetailQueryUpdate;
-    platform::Field *DetailQueryInsert;
-    platform::Field *DetailQueryDelete;
-    platform::Field *DetailQueryExecute;
     platform::Field *DetailQueryKind;
     platform::Field *PrivQueryName;
     platform::Field *PrivQueryPrivilege;
@@ -125,7 +120,6 @@ public:
     void DetailGridDblClick();
     void MasterQueryAfterScroll();
     void DetailQueryAfterScroll();
-    void DetailQueryCalcFields();
     void EditMenuPopup();
     void PrivilegeMenuPopup();
     void PrivilegeItemClick();
@@ -155,6 +149,9 @@ public:
     platform::Query *relationSet() const { return RelationSet; }
     bool isProcedure() const { return IsProcedure; }
     bool showThrough() const { return ShowThrough; }
+    // The letter a detail row's cell shows for the name's own right (none for one had only
+    // through PUBLIC or a role): what a toggle of that cell acts on.
+    QString heldLetter(int row, catalogue::Flag flag) const;
     // The kind of the current relation, as the relation list gives it (catalogue::kind).
     QChar relationKind() const { return RelationKind; }
     bool suppressEvents() const { return SuppressEvents; }
@@ -235,8 +232,6 @@ private:
 
     // Private operations.
     void CheckProcedure();
-    // The detail's flag field of a privilege.
-    platform::Field *flagField(catalogue::Flag flag) const;
     // What the current relation is to the server.
     plans::ObjectKind relationObject() const;
     // The current relation as messages name it: "PARTS", "sequence T1".
@@ -343,15 +338,6 @@ private:
     QHash<QString, bool> m_administrators;
     quint64 m_administratorsOf = 0;
     QString administratorLine(const QString &user);
-    // The openings of the detail and of the privilege rows its flags were last calculated
-    // from, every row of it; (0, 0) when not known.
-    std::pair<quint64, quint64> m_flagsOf{0, 0};
-    // The kind of the master's row the flags were calculated for: by relation, a step to another
-    // kind changes every letter of the fifth flag.
-    QString m_flagsKind;
-    // Names put into the detail since its flags were last read, whose rows are yet to be
-    // calculated.
-    std::vector<std::pair<QString, QString>> m_uncalculated;
     void insertListed(platform::DataSet *list, const QString &name, const QString &kind = {});
 
     // Re-reads off the window's thread, on an attachment of the reader's own.

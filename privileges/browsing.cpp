@@ -115,8 +115,8 @@ void TKelvaronForm::ByRadioClick()
 
     DetailGrid->gridModel()->setColumnField(0, DetailQueryName->fieldName());
     // The master is opened and positioned without re-reading anything per row, then the
-    // privilege rows of its final row, then the detail, whose flags are calculated as it is
-    // fetched.
+    // privilege rows of its final row, then the detail, whose flags are worked out as its rows
+    // are drawn.
     {
         EventsSuppressed suppress(this);
         MasterQuery->open();
@@ -215,48 +215,17 @@ void TKelvaronForm::MasterQueryAfterScroll()
         CheckProcedure();
 }
 
+// The flags are worked out from the privilege rows as the cells are drawn: the rows of the new
+// name are read, and the detail drawn again.
 void TKelvaronForm::RereadFlags()
 {
-    // Whether every detail row shows the flags of the privilege rows read last: not so when
-    // the detail was opened since without calculating them.
-    const QString kind = MasterQuery->kindAt(MasterQuery->recNo());
-    const bool calculated = PrivQuery->active() && m_flagsKind == kind
-                            && m_flagsOf == std::make_pair(DetailQuery->generation(), PrivQuery->generation());
-    // The rows shown so far are read again below: taken, not copied.
-    shownRows();
-    const shown::Rows before = std::move(m_shownRows);
     m_shownRows = {};
     m_shownRowsOf = 0;
     readRoleNames();
     PrivQuery->close();
     setPrivilegeParams(PrivQuery, MasterQuery);
     PrivQuery->open();
-    // Then only the rows whose look differs are calculated again, and none when none does;
-    // else every row. Rights through PUBLIC reach every user of the list.
-    const shown::Rows &after = shownRows();
-    std::vector<int> rows;
-    if (calculated && before.everyone() == after.everyone()) {
-        QStringList keys = before.keys() + after.keys();
-        keys.removeDuplicates();
-        for (const QString &key : std::as_const(keys)) {
-            if (before.look(key) != after.look(key))
-                rows.push_back(detailRowOf(key));
-        }
-    } else {
-        for (int r = 0; r < DetailQuery->recordCount(); ++r)
-            rows.push_back(r);
-    }
-    for (const auto &[name, kind] : std::exchange(m_uncalculated, {})) {
-        const int row = DetailQuery->rowOf(name, kind);
-        if (row >= 0 && std::find(rows.begin(), rows.end(), row) == rows.end())
-            rows.push_back(row);
-    }
-    if (!rows.empty())
-        DetailQuery->recalculate(rows);
-    if (DetailQuery->active()) {
-        m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
-        m_flagsKind = kind;
-    }
+    DetailGrid->gridModel()->refresh();
 }
 
 void TKelvaronForm::DetailQueryAfterScroll()
@@ -316,13 +285,6 @@ int TKelvaronForm::detailRowOf(const QString &key) const
     return row;
 }
 
-platform::Field *TKelvaronForm::flagField(catalogue::Flag flag) const
-{
-    platform::Field *const fields[]
-        = {DetailQuerySelect, DetailQueryUpdate, DetailQueryInsert, DetailQueryDelete, DetailQueryExecute};
-    return fields[int(flag) - 1];
-}
-
 // The rows of PrivQuery as the flags show them, gathered once per opening of it.
 const shown::Rows &TKelvaronForm::shownRows() const
 {
@@ -356,24 +318,12 @@ const shown::Rows &TKelvaronForm::shownRows() const
     return m_shownRows;
 }
 
-// The flags of one detail row: the codes its name holds in the privilege rows of the
-// master's current entry.
-void TKelvaronForm::DetailQueryCalcFields()
+QString TKelvaronForm::heldLetter(int row, catalogue::Flag flag) const
 {
-    if (SuppressEvents || !PrivQuery->active())
-        return;
-    // Calculated while the detail opens, or again by RereadFlags, which notes it itself.
-    m_flagsOf = {DetailQuery->generation(), PrivQuery->generation()};
-    m_flagsKind = MasterQuery->kindAt(MasterQuery->recNo());
-    const catalogue::ObjectType type = DetailQuery == RelationSet
-                                           ? catalogue::objectTypeOf(catalogue::kindIn(DetailQueryKind->asString()))
-                                           : detailRowType(-1);
-    const unsigned held = shownRows().look(flagKey(DetailQueryName->asString(), type)).held;
-    for (int i = 0; i < catalogue::flagCount; ++i) {
-        const auto flag = catalogue::Flag(i + 1);
-        if (held & (1u << i))
-            flagField(flag)->setAsString(QString(catalogue::codeOf(flag, type)));
-    }
+    if (!PrivQuery->active() || row < 0 || row >= DetailQuery->recordCount())
+        return {};
+    const unsigned held = shownRows().look(flagKeyOf(row)).held;
+    return (held & (1u << (int(flag) - 1))) ? QString(catalogue::codeOf(flag, detailRowType(row))) : QString();
 }
 
 // The search compares in memory and moves the dataset once: first, then to the row found.

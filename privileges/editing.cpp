@@ -45,13 +45,9 @@ void TKelvaronForm::runAndRefresh(const CommandRun &run, const std::function<pla
 // One indexed look-up for each name whose rows the plan's reading cannot vouch for; the whole
 // lists are not read again. The current name of each list stays, except a user the command
 // removed.
-// A name put into the right-hand list while events stand still has no flags yet: the next
-// reading of the flags calculates its row.
 void TKelvaronForm::insertListed(DataSet *list, const QString &name, const QString &kind)
 {
     list->insertName(name, kind);
-    if (list == DetailQuery)
-        m_uncalculated.push_back({name, kind});
 }
 
 void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedUser)
@@ -128,7 +124,7 @@ void TKelvaronForm::toggleCell(int column)
     const QString user = UserSet->field(0)->asString();
     const plans::ObjectKind object = relationObject();
     const QChar code = catalogue::codeOf(catalogue::Flag(column), catalogue::ObjectType(object));
-    const bool shown = !flagField(catalogue::Flag(column))->asString().isEmpty();
+    const bool shown = !heldLetter(DetailQuery->recNo(), catalogue::Flag(column)).isEmpty();
     const QString keyword = plans::keyword(code);
     CommandRun run((shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword, relationText());
     run.loneGrantReadOnly = true;
@@ -169,10 +165,9 @@ void TKelvaronForm::PrivilegeMenuPopup()
     const int column = DetailGrid->selectedIndex();
     if (column < 1 || column > catalogue::flagCount)
         platform::abortSilently();
-    const platform::Field *flag = flagField(catalogue::Flag(column));
     PrivilegeItem->setText(
         catalogue::keyword(catalogue::codeOf(catalogue::Flag(column), catalogue::ObjectType(relationObject()))));
-    PrivilegeItem->setChecked(!flag->asString().isEmpty());
+    PrivilegeItem->setChecked(!heldLetter(DetailQuery->recNo(), catalogue::Flag(column)).isEmpty());
     PrivilegeItem->setEnabled(columnApplies(column));
 }
 

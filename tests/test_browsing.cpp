@@ -655,7 +655,7 @@ void TestBrowsing::flagsAgreeWithTheCatalogue()
                 for (int i = 0; i < 5; ++i) {
                     const QChar code = QStringLiteral("SUIDX")[i];
                     expected += check.holds(user, relation, code) ? code : QLatin1Char('-');
-                    const QString v = detail->valueAt(r, i + 1);
+                    const QString v = KelvaronForm->heldLetter(r, catalogue::Flag(i + 1));
                     shown += v.isEmpty() ? QStringLiteral("-") : v;
                 }
                 QVERIFY2(shown == expected, qPrintable(user + " on " + relation + ": " + shown + " vs " + expected));

@@ -141,7 +141,7 @@ void TestBulk::userCopyToThreeUsers()
     QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());
     QVERIFY(!KelvaronForm->suppressEvents());
-    QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
+    QCOMPARE(testing::flag(1), QStringLiteral("S"));
 }
 
 // In By Relation mode the candidate scan walks the detail list with the flags switched off;
@@ -158,7 +158,7 @@ void TestBulk::userCopyUsesFlagsSavedAtTheStart()
     QCOMPARE(w->statements(), QStringList({"GRANT SELECT ON ORDERS TO EARLY", "GRANT UPDATE ON ORDERS TO EARLY",
                                            "GRANT INSERT ON ORDERS TO EARLY", "GRANT DELETE ON ORDERS TO EARLY"}));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("ALICE"));
-    QCOMPARE(KelvaronForm->DetailQuery->field(2)->asString(), QStringLiteral("U"));
+    QCOMPARE(testing::flag(2), QStringLiteral("U"));
 }
 
 void TestBulk::tableCopyOfAProcedure()
@@ -214,7 +214,7 @@ void TestBulk::cancelledCopySendsNothing()
         QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
         QVERIFY(!KelvaronForm->MasterQuery->controlsDisabled());
         QVERIFY(!KelvaronForm->DetailQuery->controlsDisabled());
-        QCOMPARE(KelvaronForm->DetailQuery->field(4)->asString(), QStringLiteral("D"));
+        QCOMPARE(testing::flag(4), QStringLiteral("D"));
     }
 }
 
@@ -296,7 +296,7 @@ void TestBulk::addNewUser()
         QVERIFY(!KelvaronForm->userSet()->controlsDisabled());
         QVERIFY(!KelvaronForm->suppressEvents());
         const int flag = relation == QLatin1String("GET_ONE") ? 5 : 1;
-        QVERIFY(!KelvaronForm->DetailQuery->field(flag)->asString().isEmpty());
+        QVERIFY(!testing::flag(flag).isEmpty());
         QVERIFY(testing::Check(w->db).holds(landsOn, relation, flag == 5 ? QLatin1Char('X') : QLatin1Char('S')));
     }
     // Cancel and an empty name end the command with nothing done.
@@ -371,7 +371,7 @@ void TestBulk::copyNewUser()
     // The row before the first name not less than ALICE: ALICE is the first, so it stays.
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
-    QCOMPARE(KelvaronForm->DetailQuery->field(4)->asString(), QStringLiteral("D"));
+    QCOMPARE(testing::flag(4), QStringLiteral("D"));
 
     // Sent as typed; positioned before the first name not less than it: none is, so the row
     // before the last.
@@ -598,7 +598,7 @@ void TestBulk::databaseErrorLeavesTheWindowUsable()
     QVERIFY(!KelvaronForm->suppressEvents());
     QCOMPARE(current(KelvaronForm->DetailQuery), QStringLiteral("CUSTOMER"));
     QCOMPARE(current(KelvaronForm->MasterQuery), QStringLiteral("ALICE"));
-    QCOMPARE(KelvaronForm->DetailQuery->field(1)->asString(), QStringLiteral("S"));
+    QCOMPARE(testing::flag(1), QStringLiteral("S"));
     QCOMPARE(KelvaronForm->DetailGrid->model()->rowCount(), KelvaronForm->DetailQuery->recordCount());
 }
 

@@ -133,7 +133,7 @@ QString shownCellsDiffer(testing::Check &server)
                 else if (codes.contains(letter.toLower()))
                     expected = letter.toLower();
             }
-            const QString field = detail->valueAt(r, f);
+            const QString field = KelvaronForm->heldLetter(r, catalogue::Flag(f));
             const QString shown = KelvaronForm->DetailGrid->model()->index(r, f).data(Qt::DisplayRole).toString();
             // A letter not held may be shown grey through PUBLIC or a role, never another one.
             const bool ok = expected.isEmpty() ? field.isEmpty() && (shown.isEmpty() || shown.toUpper() == letter)

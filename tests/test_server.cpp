@@ -104,7 +104,7 @@ void TestServer::browseAndEditThroughTheServer()
     KelvaronForm->MasterGrid->setFocus();
     QTest::keyClick(KelvaronForm->MasterGrid, Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(m_forms->statements, QStringList{"GRANT UPDATE ON PARTS TO ALICE"});
-    QCOMPARE(detail->field(2)->asString(), QStringLiteral("U"));
+    QCOMPARE(testing::flag(2), QStringLiteral("U"));
 
     platform::Connection other;
     other.attach(m_server, QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));

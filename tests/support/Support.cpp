@@ -59,11 +59,16 @@ void reread()
         qWarning("the background re-read did not end");
 }
 
+QString flag(int n)
+{
+    return KelvaronForm->heldLetter(KelvaronForm->DetailQuery->recNo(), catalogue::Flag(n));
+}
+
 QString flags()
 {
     QString out;
-    for (int i = 1; i <= 5; ++i) {
-        const QString v = KelvaronForm->DetailQuery->field(i)->asString();
+    for (int i = 1; i <= catalogue::flagCount; ++i) {
+        const QString v = KelvaronForm->heldLetter(KelvaronForm->DetailQuery->recNo(), catalogue::Flag(i));
         out += v.isEmpty() ? QStringLiteral("-") : v;
     }
     return out;

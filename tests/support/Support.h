@@ -30,6 +30,8 @@ QPoint cellCentre(platform::DataGrid *grid, int row, int column);
 void clickCell(platform::DataGrid *grid, int row, int column = 0);
 // The main window's current detail flags as one string, "-" for an empty flag ("S--D-").
 QString flags();
+// The letter of one of them (1 SELECT ... 5 EXECUTE), empty for none.
+QString flag(int n);
 // Both lists read again as the window does when idle: on the background reader, the result
 // applied when it comes. Waits for it.
 void reread();
