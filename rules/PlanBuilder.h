@@ -145,14 +145,23 @@ public:
     }
 
     // The server's one statement makes every row of the membership an ordinary one, and names
-    // the revoker as their grantor: the row's own grantor, where the login may name him.
+    // the revoker as their grantor: the default row's own grantor, as GRANTED BY, from SYSDBA
+    // and the owner. Any other login would put his own name on rows somebody else gave: those
+    // are left as they are.
     void revokeDefault(const Row &r)
     {
+        if (!m_login.administrator) {
+            const Rows &rows = on(r.relation, r.object);
+            if (std::any_of(rows.begin(), rows.end(), [&](const Row &o) {
+                    return sameHolder(o, r) && o.code == r.code && o.grantor != m_login.name;
+                })) {
+                m_plan.leftAlone.push_back(r);
+                return;
+            }
+        }
         Step step;
         step.kind = Step::RevokeDefault;
         step.row = r;
-        if (!m_login.administrator)
-            step.row.grantor = m_login.name;
         step.sql = revokeDefaultSql(step.row, m_login);
         add(std::move(step));
     }

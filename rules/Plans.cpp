@@ -280,8 +280,8 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
     const QHash<ObjectKey, Rows> groups = byObject(rows);
     const QHash<QString, GranteeKind> kinds = kindsOf(rows);
     Rows named;
-    // A role is a member of nothing: a grant of a role to a role's name would make a user of that
-    // name a member.
+    // No command makes a role a member of a role: on Firebird 3 a grant of a role to a role's name
+    // would make a user of that name a member.
     QStringList users;
     for (const QString &target : targets) {
         if (kinds.value(target, GranteeKind::User) != GranteeKind::Role)
@@ -435,7 +435,8 @@ Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector
         }
         if (member && isDefault && !m.isDefault) {
             named.insert(named.end(), held.begin(), held.end());
-            b.revokeDefault(held.front());
+            b.revokeDefault(
+                *std::find_if(held.begin(), held.end(), [](const Row &r) { return isDefaultMembership(r); }));
         }
     }
     finish(b, rowsOnRoles, named);

@@ -354,7 +354,8 @@ QStringList Rows::roleLines() const
     for (const QString &role : std::as_const(roles)) {
         const Reach how = reach.value(role);
         if (m_userIsRole)
-            out << QStringLiteral("holds role ") + role + QStringLiteral(": its rights count when connected with it");
+            out << QStringLiteral("holds role ") + role + QStringLiteral(": its rights count when connected with ")
+                       + m_user;
         else if (how.defaultRole == role)
             out << QStringLiteral("member of default role ") + role
                        + QStringLiteral(": its rights count at every connection");

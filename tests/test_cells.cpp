@@ -351,7 +351,7 @@ void TestCells::listRowsNameTheRolesThatCount_data()
     QTest::newRow("Firebird 4 on: a role granted a role")
         << true << "SENIOR"
         << "EMP" << false << ""
-        << "role SENIOR\nmembers: CHIEF, DORA, ELLA\nholds role HR_CLERK: its rights count when connected with it";
+        << "role SENIOR\nmembers: CHIEF, DORA, ELLA\nholds role HR_CLERK: its rights count when connected with SENIOR";
     QTest::newRow("Firebird 4 on: a role granted a role, its row")
         << true << "SENIOR"
         << "EMP" << true << ""

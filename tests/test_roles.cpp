@@ -40,6 +40,7 @@ private slots:
     void theAdministratorRoleIsShownNotChanged();
     void theDefaultTick_data();
     void theDefaultTick();
+    void aDefaultAnotherGaveIsLeftAlone();
 
 private:
     // Every membership: "MEMBER ROLE by GRANTOR[ A][ D]" (A: the admin option, D: a default one),
@@ -546,6 +547,26 @@ void TestRoles::theDefaultTick()
     QCOMPARE(w->statements(), statements);
     QVERIFY2(w->ui().boxes.isEmpty(), qPrintable(w->ui().texts().join('\n')));
     QCOMPARE(memberships().filter(QRegularExpression(QStringLiteral("^") + user + QStringLiteral(" "))), after);
+}
+
+// REVOKE DEFAULT would write the login's name on every row of the membership: a login that may
+// not name another grantor leaves a default membership somebody else gave as it is, and says so.
+void TestRoles::aDefaultAnotherGaveIsLeftAlone()
+{
+    if (testing::engineMajor() < 4)
+        QSKIP("default roles came with Firebird 4");
+    testing::Check(w->db).execute(QStringLiteral("GRANT DEFAULT R2 TO WORKER"));
+    const QStringList before = memberships();
+    w->connectAs(QStringLiteral("BOSS"));
+    testing::moveTo(KelvaronForm->MasterQuery, QStringLiteral("WORKER"));
+    w->ui().answers = {QMessageBox::Yes};
+    answerRoles({QStringLiteral("R2")});
+    KelvaronForm->RolesItem->trigger();
+    QVERIFY(shown.contains(QStringLiteral("R2 member default")));
+    QVERIFY(w->statements().isEmpty());
+    QVERIFY2(w->ui().texts().join('\n').contains(QStringLiteral("WORKER member of role R2")),
+             qPrintable(w->ui().texts().join('\n')));
+    QCOMPARE(memberships(), before);
 }
 
 QTEST_MAIN(TestRoles)

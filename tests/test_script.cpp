@@ -197,8 +197,6 @@ void TestScript::anUnwritablePathIsSaid()
     QVERIFY(KelvaronForm->Database->connected());
 }
 
-// The header's command runs the script as it stands: on the embedded engine without a
-// password, on a server with isql-fb asking for it; no password is ever written.
 // A membership granted as a default role (Firebird 4 on) is saved as one.
 void TestScript::aDefaultRoleStaysDefault()
 {
@@ -210,6 +208,8 @@ void TestScript::aDefaultRoleStaysDefault()
     QVERIFY2(script.contains(QStringLiteral("GRANT DEFAULT MANAGER TO ALICE;\n")), qPrintable(script));
 }
 
+// The header's command runs the script as it stands: on the embedded engine without a
+// password, on a server with isql-fb asking for it; no password is ever written.
 void TestScript::headerSaysHowToRunIt_data()
 {
     QTest::addColumn<QString>("database");
