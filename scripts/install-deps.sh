@@ -3,8 +3,9 @@
 # further packages named as arguments. Non-interactive; run as root on Debian 12 or 13.
 set -euo pipefail
 
-# The Firebird release the machine's apt sources offer (3.0 on Debian 12, 4.0 on Debian 13): the
-# newest firebirdX.Y-server-core apt knows, read from its lists (fetched first on a fresh machine).
+# The Firebird release the machine's apt sources offer (3.0 on Debian 12; 3.0 and 4.0 on Debian 13,
+# which gives 4.0): the newest firebirdX.Y-server-core apt knows, read from its lists (fetched
+# first on a fresh machine).
 firebird_release() {
   apt-cache pkgnames firebird 2>/dev/null | sed -n 's/^firebird\([0-9][0-9.]*\)-server-core$/\1/p' | sort -V | tail -1
 }
@@ -21,7 +22,7 @@ packages=(
   "firebird$fb-server"   # the server binary for the tests' private server on loopback
   python3 python3-pip   # fetching Firebird's own engines for the tests on each version
   xvfb xauth fonts-dejavu-core
-  dpkg-dev desktop-file-utils appstream   # building and checking the Debian package
+  dpkg-dev file desktop-file-utils appstream   # building and checking the Debian package
   clang-format   # the layout check of the sources in CI
   "$@"
 )

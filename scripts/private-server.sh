@@ -79,7 +79,9 @@ start)
   mkdir -p "$fbroot" "$dir/lock"
   for f in "$lib"/*; do
     name="$(basename "$f")"
-    case "$name" in firebird.conf|databases.conf) continue ;; esac
+    # Its own configuration, and a security database copied below (4.0's folder links the
+    # machine's own there).
+    case "$name" in firebird.conf|databases.conf|security*.fdb) continue ;; esac
     ln -s "$f" "$fbroot/$name"
   done
   cp "/var/lib/firebird/$release/system/$security" "$fbroot/$security"
