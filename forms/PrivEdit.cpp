@@ -475,7 +475,6 @@ void TKelvaronForm::FormShow()
     }
     DBCombo->setCurrentIndex(-1);
     platform::ui().execModal(TessmarkAboutForm);
-    Database->loginPrompt = false;
 }
 
 void TKelvaronForm::ExitButtonClick()

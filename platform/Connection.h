@@ -102,7 +102,6 @@ public:
     // Set before open(): the alias to open, and the login as "USER NAME=..." and "PASSWORD=...".
     QString aliasName;
     QStringList params;
-    bool loginPrompt = true; // no prompt of its own exists here; credentials come from params
     // Runs just before a write transaction on this connection commits (tests stop a server there).
     std::function<void()> beforeCommit;
 

@@ -18,15 +18,7 @@ void Field::setFieldName(const QString &name)
 
 QString Field::asString() const
 {
-    const int row = m_dataSet->m_calcRow >= 0 ? m_dataSet->m_calcRow : m_dataSet->m_current;
-    return m_dataSet->valueAt(row, m_index);
-}
-
-void Field::setAsString(const QString &value)
-{
-    if (!m_calculated || m_dataSet->m_calcRow < 0)
-        throw EngineError(QStringLiteral("Field '%1' cannot be modified").arg(m_name));
-    m_dataSet->m_rows[size_t(m_dataSet->m_calcRow)][m_index] = value;
+    return m_dataSet->valueAt(m_dataSet->m_current, m_index);
 }
 
 // ---- DataSet ------------------------------------------------------------------------------
@@ -35,12 +27,12 @@ DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
 DataSet::~DataSet() = default;
 
-Field *DataSet::addField(const QString &name, int size, const QString &displayLabel, int displayWidth, bool calculated)
+Field *DataSet::addField(const QString &name, int size, const QString &displayLabel, int displayWidth)
 {
     checkInactive("add a field");
     if (findField(name))
         throw EngineError(QStringLiteral("Duplicate field name '%1'").arg(name));
-    m_fields.push_back(std::unique_ptr<Field>(new Field(this, fieldCount(), name, calculated)));
+    m_fields.push_back(std::unique_ptr<Field>(new Field(this, fieldCount(), name)));
     Field *f = m_fields.back().get();
     f->size = size;
     f->displayLabel = displayLabel;
@@ -75,8 +67,6 @@ std::vector<int> DataSet::sourceColumns(const ResultSet &result) const
     // Data fields take their values from the result column of the same name.
     std::vector<int> source(m_fields.size(), -1);
     for (const auto &f : m_fields) {
-        if (f->m_calculated)
-            continue;
         const int column = result.columns.indexOf(f->m_name);
         if (column < 0)
             throw EngineError(QStringLiteral("Field '%1' not found").arg(f->m_name));
@@ -127,7 +117,6 @@ void DataSet::open()
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
-    computeCalculatedFields();
     notify(false);
     fireScroll();
 }
@@ -258,54 +247,6 @@ void DataSet::fireScroll()
         afterScroll(this);
 }
 
-std::vector<int> DataSet::calculatedFields() const
-{
-    std::vector<int> calculated;
-    for (const auto &f : m_fields) {
-        if (f->m_calculated)
-            calculated.push_back(f->m_index);
-    }
-    return calculated;
-}
-
-void DataSet::calculateRow(int row, const std::vector<int> &calculated)
-{
-    for (int i : calculated)
-        m_rows[size_t(row)][i].clear();
-    if (!onCalcFields)
-        return;
-    struct Reset
-    {
-        int &row;
-        ~Reset() { row = -1; }
-    } reset{m_calcRow};
-    m_calcRow = row;
-    onCalcFields(this);
-}
-
-void DataSet::computeCalculatedFields()
-{
-    const std::vector<int> calculated = calculatedFields();
-    if (calculated.empty())
-        return;
-    for (int r = 0; r < int(m_rows.size()); ++r)
-        calculateRow(r, calculated);
-}
-
-void DataSet::recalculate(const std::vector<int> &rows)
-{
-    if (!m_active)
-        return;
-    const std::vector<int> calculated = calculatedFields();
-    if (calculated.empty())
-        return;
-    for (int r : rows) {
-        if (r >= 0 && r < int(m_rows.size()))
-            calculateRow(r, calculated);
-    }
-    notify(false);
-}
-
 int DataSet::rowOf(const QString &name, const QString &kind) const
 {
     if (!m_active || m_fields.empty())
@@ -335,10 +276,7 @@ int DataSet::lowerBound(int fieldIndex, const QString &value, Compare compare) c
         return 0;
     const int rows = int(m_rows.size());
     auto at = [&](int r) -> const QString & { return m_rows[size_t(r)][fieldIndex]; };
-    // A calculated field changes without a new opening: its order is never taken as known.
-    if (m_fields[size_t(fieldIndex)]->calculated())
-        m_orderOf = 0;
-    else if (m_orderOf != m_generation + 1 || m_orderField != fieldIndex || m_orderCompare != compare) {
+    if (m_orderOf != m_generation + 1 || m_orderField != fieldIndex || m_orderCompare != compare) {
         m_ordered = true;
         for (int r = 1; r < rows && m_ordered; ++r)
             m_ordered = compare(at(r - 1), at(r)) <= 0;

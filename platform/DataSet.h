@@ -27,28 +27,21 @@ public:
 
     int index() const { return m_index; }
     DataSet *dataSet() const { return m_dataSet; }
-    bool calculated() const { return m_calculated; }
 
     // The value in the current row; "" for a null, a closed or an empty dataset.
     QString asString() const;
-    // Only calculated fields are set, and only from the calculation event.
-    void setAsString(const QString &value);
 
     int size = 0;
     QString displayLabel;
     int displayWidth = 0;
-    int Tag = 0; // general purpose; the dataset never uses it
 
 private:
     friend class DataSet;
-    Field(DataSet *dataSet, int index, const QString &name, bool calculated)
-        : m_dataSet(dataSet), m_index(index), m_name(name), m_calculated(calculated)
-    {}
+    Field(DataSet *dataSet, int index, const QString &name) : m_dataSet(dataSet), m_index(index), m_name(name) {}
 
     DataSet *m_dataSet;
     int m_index;
     QString m_name;
-    bool m_calculated;
 };
 
 // A handle to a row. After a re-open it leads back by name (field 0) and kind.
@@ -66,8 +59,6 @@ using Bookmark = std::shared_ptr<BookmarkData>;
 //  - open stands on the first row and fires afterScroll, also when empty; close fires nothing;
 //  - first/last/next/prior fire afterScroll; next at EOF and prior at BOF do nothing;
 //    next from the last row stays there, sets EOF and fires;
-//  - calculated fields are cleared and onCalcFields runs for each row as it is fetched (a jump
-//    to a bookmark does not calculate them again);
 //  - disableControls/enableControls count; attached controls hear nothing while the count is
 //    above zero and are refreshed once when it returns to zero; events keep firing meanwhile.
 class DataSet : public QObject
@@ -77,8 +68,7 @@ public:
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
 
-    Field *addField(const QString &name, int size, const QString &displayLabel = {}, int displayWidth = 0,
-                    bool calculated = false);
+    Field *addField(const QString &name, int size, const QString &displayLabel = {}, int displayWidth = 0);
     Field *field(int index) const { return m_fields.at(size_t(index)).get(); }
     int fieldCount() const { return int(m_fields.size()); }
     Field *findField(const QString &name) const;
@@ -127,10 +117,6 @@ public:
     // else by walking them from the top.
     using Compare = int (*)(const QString &, const QString &);
     int lowerBound(int fieldIndex, const QString &value, Compare compare) const;
-    // Calculates the given rows again (their calculated fields cleared first), for a change of
-    // what the calculation reads that leaves the rows themselves alone; one refresh of the
-    // attached controls, no scroll event.
-    void recalculate(const std::vector<int> &rows);
 
     [[nodiscard]] Bookmark getBookmark() const;
     void gotoBookmark(const Bookmark &bookmark);
@@ -149,7 +135,7 @@ public:
     // its last right): a switch of lists leaves it out, and a re-read that finds the server's
     // rows otherwise unchanged leaves the list alone.
     void markUnlisted();
-    // A name the server now lists, put where it would stand (its calculated fields calculated),
+    // A name the server now lists, put where it would stand,
     // and a name it no longer lists, taken out; the current row stays on its name, or, when
     // that is the one taken out, goes to the next (the last when none follows). No scroll event.
     void insertName(const QString &name, const QString &kind = {});
@@ -174,7 +160,6 @@ public:
     QString valueAt(int row, int fieldIndex) const;
 
     std::function<void(DataSet *)> afterScroll;
-    std::function<void(DataSet *)> onCalcFields;
 
 signals:
     // The rows or the open state changed: attached controls re-read everything.
@@ -190,15 +175,12 @@ protected:
 private:
     friend class Field;
     void fireScroll();
-    void computeCalculatedFields();
-    void calculateRow(int row, const std::vector<int> &calculated);
-    std::vector<int> calculatedFields() const;
     void notify(bool rowOnly);
     std::pair<int, bool> placeName(const QString &name, const QString &kind);
     bool isKept(int row) const;
     bool isPlaced(const Row &row) const;
 
-    // Where each data field's value stands in the result's columns (-1 for a calculated field).
+    // Where each field's value stands in the result's columns.
     std::vector<int> sourceColumns(const ResultSet &result) const;
 
     std::vector<std::unique_ptr<Field>> m_fields;
@@ -219,7 +201,6 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     int m_current = -1;
-    int m_calcRow = -1; // the row being calculated, current while onCalcFields runs
     int m_disableCount = 0;
     quint64 m_generation = 0;
     int m_kindField = -1;

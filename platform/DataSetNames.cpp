@@ -12,10 +12,8 @@ ResultSet DataSet::dataRows() const
     ResultSet out;
     std::vector<int> fields;
     for (const auto &f : m_fields) {
-        if (!f->m_calculated) {
-            out.columns << f->m_name;
-            fields.push_back(f->m_index);
-        }
+        out.columns << f->m_name;
+        fields.push_back(f->m_index);
     }
     if (!m_active)
         return out;
@@ -146,9 +144,6 @@ void DataSet::insertName(const QString &name, const QString &kind)
     else if (m_current < 0)
         m_current = 0;
     m_bof = m_eof = false;
-    const std::vector<int> calculated = calculatedFields();
-    if (!calculated.empty())
-        calculateRow(row, calculated);
     notify(false);
 }
 
@@ -221,8 +216,6 @@ void DataSet::setFilter(const NameFilter &matches)
         m_rowIndexOf = 0;
         m_orderOf = 0;
     }
-    // The flags of rows shown again are calculated anew.
-    computeCalculatedFields();
     const int row = rowOf(name, kind);
     m_current = row >= 0 ? row : (m_rows.empty() ? -1 : 0);
     m_heldName = m_current < 0 ? name : QString();

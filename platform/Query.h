@@ -2,7 +2,6 @@
 
 #include "platform/DataSet.h"
 
-#include <QHash>
 #include <QStringList>
 
 namespace platform {
@@ -58,31 +57,6 @@ private:
     mutable QStringList m_paramNames;
     mutable QStringList m_paramValues;
     std::unique_ptr<PreparedStatement> m_prepared;
-};
-
-// A read-only cursor on one table, ordered by its key field, with key lookup.
-class TableCursor : public DataSet
-{
-    Q_OBJECT
-public:
-    // condition, when given, limits the rows (fixed text, never a name from outside).
-    TableCursor(Connection *connection, const QString &tableName, const QString &keyField, QObject *parent = nullptr,
-                const QString &condition = {});
-
-    // Moves to the row whose key equals value exactly and answers true; false otherwise.
-    bool findKey(const QString &value);
-
-protected:
-    ResultSet fetch() override;
-
-private:
-    Connection *m_connection;
-    QString m_tableName;
-    QString m_keyField;
-    QString m_condition;
-    std::unique_ptr<PreparedStatement> m_prepared; // for the fields as they were named then
-    QString m_preparedText;
-    QHash<QString, int> m_keys;
 };
 
 // Splits SQL text into the server's form (":Name" replaced by "?") and the parameter names.

@@ -69,13 +69,11 @@ private slots:
     void bookmarks_data();
     void bookmarks();
     void disabledControls();
-    void calculatedFields();
     void fieldValues();
     void fieldRenaming();
     void preparationAndText();
     void reopenSeesAnotherAttachmentsGrant();
     void statements();
-    void procedureCursor();
     void namesAreRightTrimmed();
 
     void locateName_data();
@@ -467,35 +465,6 @@ void TestEngine::disabledControls()
     QCOMPARE(moves.count(), 1);
 }
 
-void TestEngine::calculatedFields()
-{
-    NamesQuery names(m_connection);
-    platform::Field *initial = names.query.addField(QStringLiteral("INITIAL"), 1, QStringLiteral("Initial"), 1, true);
-    QStringList seen;
-    bool setValues = true;
-    names.query.onCalcFields = [&](DataSet *) {
-        // The row being fetched is current, and its calculated field arrives empty.
-        QVERIFY(initial->asString().isEmpty());
-        seen << names.name();
-        if (setValues)
-            initial->setAsString(names.name().left(1));
-    };
-    names.query.open();
-    QCOMPARE(seen, QStringList({"ALICE", "FRED", "SYSDBA"}));
-    names.query.next();
-    QCOMPARE(initial->asString(), QStringLiteral("F"));
-    QCOMPARE(names.query.field(0)->asString(), QStringLiteral("FRED"));
-
-    // Re-fetched rows are cleared before they are calculated again.
-    setValues = false;
-    names.query.close();
-    names.query.open();
-    QCOMPARE(initial->asString(), QString());
-    QCOMPARE(seen.size(), 6);
-    QVERIFY_THROWS_EXCEPTION(platform::EngineError, initial->setAsString(QStringLiteral("X")));
-    QVERIFY_THROWS_EXCEPTION(platform::EngineError, names.query.field(0)->setAsString(QStringLiteral("X")));
-}
-
 void TestEngine::fieldValues()
 {
     Query query(m_connection);
@@ -517,7 +486,9 @@ void TestEngine::fieldValues()
 void TestEngine::fieldRenaming()
 {
     NamesQuery names(m_connection);
-    names.query.addField(QStringLiteral("OTHER"), 1, {}, 1, true);
+    names.query.clearSql();
+    names.query.addSql(QStringLiteral("SELECT NAME, 'X' AS OTHER FROM NAMES ORDER BY NAME"));
+    names.query.addField(QStringLiteral("OTHER"), 1, {}, 1);
     platform::Field *name = names.query.field(0);
     try {
         name->setFieldName(QStringLiteral("NAME")); // its own name counts
@@ -533,10 +504,9 @@ void TestEngine::fieldRenaming()
     QCOMPARE(name->fieldName(), QStringLiteral("NAME"));
     QCOMPARE(name->size, 31);
     QCOMPARE(name->displayWidth, 25);
-    name->Tag = 7;
     names.query.close();
     names.query.open();
-    QCOMPARE(names.query.field(0)->Tag, 7); // the field keeps its identity
+    QCOMPARE(names.query.field(0), name); // the field keeps its identity
 }
 
 void TestEngine::preparationAndText()
@@ -617,31 +587,6 @@ void TestEngine::statements()
         QVERIFY2(e.message().contains(QStringLiteral("NOSUCH")), qPrintable(e.message()));
         QVERIFY(e.sqlCode() != 0);
     }
-}
-
-void TestEngine::procedureCursor()
-{
-    platform::TableCursor procedures(m_connection, QStringLiteral("RDB$PROCEDURES"),
-                                     QStringLiteral("RDB$PROCEDURE_NAME"));
-    procedures.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
-    procedures.open();
-    QStringList names;
-    while (!procedures.eof()) {
-        names << procedures.field(0)->asString();
-        procedures.next();
-    }
-    // Firebird 4 and 5 keep the procedures of their own packages in the same table (TRANSITIONS,
-    // ...): the fixture's two are there, in key order with the others.
-    QVERIFY2(names.contains(QStringLiteral("ADD_ONE")) && names.contains(QStringLiteral("GET_ONE"))
-                 && std::is_sorted(names.begin(), names.end()),
-             qPrintable(names.join(' ')));
-    if (testing::engineMajor() < 4)
-        QCOMPARE(names, QStringList({"ADD_ONE", "GET_ONE"}));
-    QVERIFY(procedures.findKey(QStringLiteral("GET_ONE")));
-    QCOMPARE(procedures.field(0)->asString(), QStringLiteral("GET_ONE"));
-    QVERIFY(!procedures.findKey(QStringLiteral("CUSTOMER")));
-    QVERIFY(!procedures.findKey(QStringLiteral("get_one")));
-    QVERIFY(!procedures.findKey(QString()));
 }
 
 void TestEngine::namesAreRightTrimmed()
