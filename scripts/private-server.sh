@@ -12,6 +12,13 @@ fbroot="$dir/root"
 lib="$(ls -d /usr/lib/x86_64-linux-gnu/firebird/[0-9]* | sort -V | tail -1)"
 release="$(basename "$lib")"
 security="security${release%%.*}.fdb"
+# The server and isql binaries themselves: Debian 13 keeps them in /usr/lib/firebird/4.0/bin,
+# /usr/sbin/firebird and /usr/bin/isql-fb (and the release folder's bin/) being wrappers there
+# that set FIREBIRD to the machine's own root; Debian 12 keeps them in /usr/sbin and /usr/bin.
+server="/usr/lib/firebird/$release/bin/firebird"
+[ -x "$server" ] || server=/usr/sbin/firebird
+isql="/usr/lib/firebird/$release/bin/isql-fb"
+[ -x "$isql" ] || isql=isql-fb
 
 # Seconds a server is given to end on SIGTERM before SIGKILL ends it.
 stop_wait="${KELVARON_SERVER_STOP_WAIT:-10}"
@@ -25,7 +32,7 @@ alive() {
 
 # Whether a process is a Firebird server started for this folder.
 ours() {
-  [ "/proc/$1/exe" -ef /usr/sbin/firebird ] \
+  [ "/proc/$1/exe" -ef "$server" ] \
     && tr '\0' '\n' < "/proc/$1/environ" 2>/dev/null | grep -qxF "FIREBIRD=$fbroot"
 }
 
@@ -81,9 +88,11 @@ start)
     name="$(basename "$f")"
     # Its own configuration, and a security database copied below (4.0's folder links the
     # machine's own there).
-    case "$name" in firebird.conf|databases.conf|security*.fdb) continue ;; esac
+    case "$name" in firebird.conf|databases.conf|service-port.conf|security*.fdb|plugins) continue ;; esac
     ln -s "$f" "$fbroot/$name"
   done
+  # Firebird 4 loads a plugin only from the path it asked for, not through a linked folder.
+  cp -r "$lib/plugins" "$fbroot/plugins"
   cp "/var/lib/firebird/$release/system/$security" "$fbroot/$security"
   : > "$fbroot/databases.conf"
 
@@ -106,8 +115,8 @@ UserManager = Srp
 CONF
   export FIREBIRD="$fbroot" FIREBIRD_LOCK="$dir/lock"
   echo "create or alter user SYSDBA password 'masterkey' using plugin Srp; commit;" \
-    | isql-fb -q -user SYSDBA "$fbroot/$security" > /dev/null
-  setsid /usr/sbin/firebird < /dev/null > "$dir/server.log" 2>&1 &
+    | "$isql" -q -user SYSDBA "$fbroot/$security" > /dev/null
+  setsid "$server" < /dev/null > "$dir/server.log" 2>&1 &
   pid=$!
   echo "$pid" > "$dir/server.pid"
   for _ in $(seq 1 100); do

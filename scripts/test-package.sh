@@ -51,8 +51,14 @@ done
 desktop="$root/usr/share/applications/$app_id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx "Path=/usr/share/kelvaron" "$desktop" || fail "the desktop entry's Path: $(grep ^Path= "$desktop")"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" \
-  || fail "appstreamcli validate"
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+# AppStream 1.0 (Debian 13) warns that the metainfo names no homepage: the program has none, so
+# that warning is only noted there; 0.16 (Debian 12) does not know the tag.
+overrides=()
+if ! appstreamcli validate --no-net --override=url-homepage-missing=info "$metainfo" 2>&1 | grep -q "not recognized"; then
+  overrides=(--override=url-homepage-missing=info)
+fi
+appstreamcli validate --no-net "${overrides[@]}" "$metainfo" || fail "appstreamcli validate"
 
 # Started as the desktop entry starts it, in its documentation folder, with an empty alias
 # file, a home of its own and the runtime folder a desktop session provides.
