@@ -177,28 +177,12 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
     return b.take();
 }
 
-namespace {
-
-// A plan of one grant by the login; the grantee named as in sent.
-Plan oneGrant(Row row, const Row &sent, NameKind kind, const Login &login)
-{
-    row.grantor = login.name;
-    Step step;
-    step.kind = Step::Grant;
-    step.row = row;
-    step.sql = grantSql(sent, kind);
-    Plan plan;
-    plan.steps.push_back(step);
-    noteTouched(plan);
-    return plan;
-}
-
-} // namespace
-
+// One grant, sent whatever the server holds: it adds nothing the user holds already.
 Plan grantAll(const QString &user, const QString &relation, ObjectKind object, const Login &login)
 {
-    const Row all = pair(user, GranteeKind::User, relation, object, soleCode(object), {});
-    return oneGrant(all, all, NameKind::Catalogue, login);
+    Builder b({}, login);
+    b.grant(pair(user, GranteeKind::User, relation, object, soleCode(object), {}));
+    return b.take();
 }
 
 Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, ObjectKind object,
@@ -206,9 +190,9 @@ Plan addNewUser(const QString &typedName, const QString &storedName, const QStri
 {
     const Row row = pair(storedName, GranteeKind::User, relation, object,
                          object == ObjectKind::Relation ? QChar(catalogue::code::Select) : soleCode(object), {});
-    Row sent = row;
-    sent.user = typedName;
-    return oneGrant(row, sent, NameKind::Typed, login);
+    Builder b({}, login);
+    b.grantTyped(row, typedName, true);
+    return b.take();
 }
 
 Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object,
