@@ -1,33 +1,15 @@
-// The program entry: the application object, its title, the four forms created hidden with
-// the main form first, and the event loop until the main form closes.
+// The program entry: the application object, the program's windows (the main one first), and
+// the event loop until the main window closes.
 
-#include "forms/CopyPriv.h"
-#include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
-#include "forms/RolesForm.h"
-#include "forms/TessmarkAbout.h"
-#include "platform/Application.h"
+#include "forms/ProgramForms.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    platform::setApplicationTitle(QStringLiteral("Kelvaron"));
-
-    KelvaronForm = new TKelvaronForm;
-    CopyForm = new TCopyForm;
-    RolesForm = new TRolesForm;
-    LoginForm = new TLoginForm;
-    TessmarkAboutForm = new TTessmarkAboutForm;
-
+    const ProgramForms forms;
     KelvaronForm->show();
-    const int result = app.exec();
-
-    delete TessmarkAboutForm;
-    delete LoginForm;
-    delete RolesForm;
-    delete CopyForm;
-    delete KelvaronForm;
-    return result;
+    return app.exec();
 }

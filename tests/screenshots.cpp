@@ -10,6 +10,7 @@
 #include "forms/CopyPriv.h"
 #include "forms/DBLogin.h"
 #include "forms/PrivEdit.h"
+#include "forms/ProgramForms.h"
 #include "forms/RolesForm.h"
 #include "forms/TessmarkAbout.h"
 #include "platform/Application.h"
@@ -170,15 +171,10 @@ int main(int argc, char *argv[])
     }
     g_out = QString::fromLocal8Bit(argv[1]);
     const QString alias = QString::fromLocal8Bit(argv[2]);
-    platform::setApplicationTitle(QStringLiteral("Kelvaron"));
     ShootingUi ui;
     platform::setUi(&ui);
 
-    KelvaronForm = new TKelvaronForm;
-    CopyForm = new TCopyForm;
-    RolesForm = new TRolesForm;
-    LoginForm = new TLoginForm;
-    TessmarkAboutForm = new TTessmarkAboutForm;
+    const ProgramForms forms;
     KelvaronForm->show();
     if (!QTest::qWaitForWindowExposed(KelvaronForm)) {
         std::fprintf(stderr, "screenshots: the window did not come up\n");
@@ -228,10 +224,5 @@ int main(int argc, char *argv[])
         return 1;
 
     platform::setUi(nullptr);
-    delete TessmarkAboutForm;
-    delete LoginForm;
-    delete RolesForm;
-    delete CopyForm;
-    delete KelvaronForm;
     return g_ok ? 0 : 1;
 }

@@ -158,14 +158,8 @@ QStringList ScriptedUi::texts() const
 
 // ---- Forms ----------------------------------------------------------------------------------
 
-Forms::Forms()
+Forms::Forms() : m_forms(std::make_unique<ProgramForms>())
 {
-    platform::setApplicationTitle(QStringLiteral("Kelvaron"));
-    KelvaronForm = new TKelvaronForm;
-    CopyForm = new TCopyForm;
-    RolesForm = new TRolesForm;
-    LoginForm = new TLoginForm;
-    TessmarkAboutForm = new TTessmarkAboutForm;
     QObject::connect(KelvaronForm->ChangeQuery, &platform::Query::executing, KelvaronForm,
                      [this](const QString &statement) {
                          statements << statement;
@@ -175,19 +169,7 @@ Forms::Forms()
                      });
 }
 
-Forms::~Forms()
-{
-    delete TessmarkAboutForm;
-    delete LoginForm;
-    delete RolesForm;
-    delete CopyForm;
-    delete KelvaronForm;
-    TessmarkAboutForm = nullptr;
-    LoginForm = nullptr;
-    RolesForm = nullptr;
-    CopyForm = nullptr;
-    KelvaronForm = nullptr;
-}
+Forms::~Forms() = default;
 
 void Forms::show()
 {

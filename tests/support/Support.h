@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/ProgramForms.h"
 #include "platform/Application.h"
 #include "platform/Connection.h"
 #include "platform/DataGrid.h"
@@ -103,6 +104,9 @@ public:
 
     ScriptedUi ui;
     QStringList statements; // every statement ChangeQuery executed
+
+private:
+    std::unique_ptr<ProgramForms> m_forms; // made last, destroyed first
 };
 
 // The one window fixture: a sandbox, a database made from a short fixture under the alias TEST,
