@@ -21,6 +21,47 @@ inline QHash<ObjectKey, Rows> byObject(const Rows &rows)
     return groups;
 }
 
+// Whether each user and object name the plan's rows touch holds a row in the rows as the plan
+// leaves them (after, by object); a name that holds none there may still hold rows the plan never
+// read. Only the kinds the lists show count.
+inline void noteTouchedNames(Plan &plan, const QHash<ObjectKey, Rows> &after)
+{
+    QStringList users;
+    ObjectNames objects;
+    QSet<QString> seenUsers;
+    QSet<ObjectKey> seenObjects;
+    // A membership puts its member in the user list; a role is not in the relation list.
+    auto note = [&](const Row &r) {
+        if (plain(r.userKind) && !seenUsers.contains(r.user)) {
+            seenUsers.insert(r.user);
+            users << r.user;
+        }
+        if (r.object == ObjectKind::Role)
+            return;
+        const ObjectKey key = objectKey(r.relation, r.object);
+        if (!seenObjects.contains(key)) {
+            seenObjects.insert(key);
+            objects.push_back({r.relation, r.object});
+        }
+    };
+    for (const Step &step : plan.steps)
+        note(step.row);
+    for (const Row &r : plan.onward)
+        note(r);
+    for (const QString &user : users) {
+        const bool held = std::any_of(after.cbegin(), after.cend(), [&](const Rows &rows) {
+            return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return heldBy(r, user); });
+        });
+        (held ? plan.usersHeld : plan.usersToCheck) << user;
+    }
+    for (const ObjectName &object : objects) {
+        const auto it = after.constFind(objectKey(object.name, object.kind));
+        const bool held = it != after.constEnd()
+                          && std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
+        (held ? plan.relationsHeld : plan.relationsToCheck).push_back(object);
+    }
+}
+
 // Builds a plan step by step while playing it on the rows, so that each decision sees what
 // the steps before it left.
 class Builder
@@ -40,7 +81,7 @@ public:
     // The plan, handed over when it is complete, with the names it touched.
     Plan take()
     {
-        noteTouchedNames();
+        noteTouchedNames(m_plan, m_objects);
         return std::move(m_plan);
     }
 
@@ -240,47 +281,6 @@ public:
     }
 
 private:
-    // Whether each user and relation name the plan's rows touch holds a row in the rows as the
-    // plan leaves them; a name that holds none there may still hold rows the plan never read.
-    // Only the kinds the lists show count.
-    void noteTouchedNames()
-    {
-        QStringList users;
-        ObjectNames objects;
-        QSet<QString> seenUsers;
-        QSet<ObjectKey> seenObjects;
-        // A membership puts its member in the user list; a role is not in the relation list.
-        auto note = [&](const Row &r) {
-            if (plain(r.userKind) && !seenUsers.contains(r.user)) {
-                seenUsers.insert(r.user);
-                users << r.user;
-            }
-            if (r.object == ObjectKind::Role)
-                return;
-            const ObjectKey key = objectKey(r.relation, r.object);
-            if (!seenObjects.contains(key)) {
-                seenObjects.insert(key);
-                objects.push_back({r.relation, r.object});
-            }
-        };
-        for (const Step &step : m_plan.steps)
-            note(step.row);
-        for (const Row &r : m_plan.onward)
-            note(r);
-        for (const QString &user : users) {
-            const bool held = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Rows &rows) {
-                return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return heldBy(r, user); });
-            });
-            (held ? m_plan.usersHeld : m_plan.usersToCheck) << user;
-        }
-        for (const ObjectName &object : objects) {
-            const auto it = m_objects.constFind(objectKey(object.name, object.kind));
-            const bool held = it != m_objects.constEnd()
-                              && std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
-            (held ? m_plan.relationsHeld : m_plan.relationsToCheck).push_back(object);
-        }
-    }
-
     // The grant step, by the login, naming the grantee as given.
     void sendGrant(Row row, const QString &grantee, NameKind kind)
     {

@@ -427,32 +427,6 @@ Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector
     return b.take();
 }
 
-void noteTouched(Plan &plan)
-{
-    auto contains = [](const ObjectNames &names, const ObjectName &name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    for (const Step &step : plan.steps) {
-        const Row &r = step.row;
-        if (step.kind == Step::Grant) {
-            if (plain(r.userKind) && !plan.usersHeld.contains(r.user))
-                plan.usersHeld << r.user;
-            if (r.object != ObjectKind::Role && !contains(plan.relationsHeld, {r.relation, r.object}))
-                plan.relationsHeld.push_back({r.relation, r.object});
-        }
-    }
-    for (const Step &step : plan.steps) {
-        const Row &r = step.row;
-        if (plain(r.userKind) && !plan.usersHeld.contains(r.user) && !plan.usersToCheck.contains(r.user))
-            plan.usersToCheck << r.user;
-        // A role is not in the relation list.
-        const ObjectName object{r.relation, r.object};
-        if (r.object != ObjectKind::Role && !contains(plan.relationsHeld, object)
-            && !contains(plan.relationsToCheck, object))
-            plan.relationsToCheck.push_back(object);
-    }
-}
-
 QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login)
 {
     // Each grant meets the rows on its table and those the plan granted before it.

@@ -231,10 +231,6 @@ struct Membership
 Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector<Membership> &wanted,
                  const Login &login);
 
-// The names a plan made by hand touches: a grant leaves its holder and object holding a row;
-// after a revoke only the server can tell.
-void noteTouched(Plan &plan);
-
 // "user ALICE SELECT on PARTS, role MANAGER INSERT on PARTS, ... and 3 more"
 QString describeRows(const Rows &rows, int shown = 10);
 // Every row with its grantor: "user WORKER SELECT on PARTS (granted by BOSS), ..."

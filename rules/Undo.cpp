@@ -3,7 +3,7 @@
 
 #include "rules/Undo.h"
 
-#include "rules/PlanModel.h"
+#include "rules/PlanBuilder.h"
 
 #include <QHash>
 #include <QSet>
@@ -334,7 +334,7 @@ Plan undo(const Rows &rowsNow, const Change &change, const Login &login)
         if (p.row.grantor != p.was.grantor)
             plan.grantorChanged.push_back(p.was);
     }
-    noteTouched(plan);
+    noteTouchedNames(plan, byObject(rows));
     return plan;
 }
 
