@@ -55,7 +55,8 @@ metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
 # AppStream 1.0 (Debian 13) warns that the metainfo names no homepage: the program has none, so
 # that warning is only noted there; 0.16 (Debian 12) does not know the tag.
 overrides=()
-if ! appstreamcli validate --no-net --override=url-homepage-missing=info "$metainfo" 2>&1 | grep -q "not recognized"; then
+probe="$(appstreamcli validate --no-net --override=url-homepage-missing=info "$metainfo" 2>&1 || true)"
+if [[ "$probe" != *"not recognized"* ]]; then
   overrides=(--override=url-homepage-missing=info)
 fi
 appstreamcli validate --no-net "${overrides[@]}" "$metainfo" || fail "appstreamcli validate"
