@@ -243,7 +243,6 @@ private:
     // name and object type.
     QString flagKey(const QString &name, catalogue::ObjectType type) const;
     QString flagKeyOf(int detailRow) const;
-    int detailRowOf(const QString &flagKey) const;
     // What a flag cell and a list row show beyond the letter: the look of the letter, the
     // rows behind it read aloud and as a tooltip.
     QVariant flagCellData(int row, catalogue::Flag flag, int role) const;
@@ -338,7 +337,6 @@ private:
     QHash<QString, bool> m_administrators;
     quint64 m_administratorsOf = 0;
     QString administratorLine(const QString &user);
-    void insertListed(platform::DataSet *list, const QString &name, const QString &kind = {});
 
     // Re-reads off the window's thread, on an attachment of the reader's own.
     platform::BackgroundReader *m_reader = nullptr;

@@ -219,8 +219,6 @@ void TKelvaronForm::MasterQueryAfterScroll()
 // name are read, and the detail drawn again.
 void TKelvaronForm::RereadFlags()
 {
-    m_shownRows = {};
-    m_shownRowsOf = 0;
     readRoleNames();
     PrivQuery->close();
     setPrivilegeParams(PrivQuery, MasterQuery);
@@ -269,20 +267,6 @@ QString TKelvaronForm::flagKey(const QString &name, catalogue::ObjectType type) 
 QString TKelvaronForm::flagKeyOf(int row) const
 {
     return flagKey(DetailQuery->valueAt(row, 0), detailRowType(row));
-}
-
-int TKelvaronForm::detailRowOf(const QString &key) const
-{
-    if (DetailQuery != RelationSet)
-        return DetailQuery->rowOf(key);
-    const int split = key.indexOf(QChar(0));
-    const QString name = key.left(split);
-    const auto type = catalogue::ObjectType(key.mid(split + 1).toInt());
-    const int row = DetailQuery->rowOf(name, catalogue::kindOf(type));
-    // A relation is listed as a table or as a view.
-    if (row < 0 && type == catalogue::ObjectType::Relation)
-        return DetailQuery->rowOf(name, QChar(catalogue::kind::View));
-    return row;
 }
 
 // The rows of PrivQuery as the flags show them, gathered once per opening of it.

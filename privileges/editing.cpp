@@ -45,11 +45,6 @@ void TKelvaronForm::runAndRefresh(const CommandRun &run, const std::function<pla
 // One indexed look-up for each name whose rows the plan's reading cannot vouch for; the whole
 // lists are not read again. The current name of each list stays, except a user the command
 // removed.
-void TKelvaronForm::insertListed(DataSet *list, const QString &name, const QString &kind)
-{
-    list->insertName(name, kind);
-}
-
 void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedUser)
 {
     // A list read before this change no longer stands.
@@ -59,10 +54,10 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
     EventsSuppressed suppress(this);
     const QString currentUser = UserSet->field(0)->asString();
     for (const QString &name : plan.usersHeld)
-        insertListed(UserSet, name);
+        UserSet->insertName(name);
     for (const QString &name : plan.usersToCheck) {
         if (serverRows().holdsAnything(name))
-            insertListed(UserSet, name);
+            UserSet->insertName(name);
         else if (name != currentUser || name == removedUser)
             UserSet->removeName(name);
         else
@@ -87,12 +82,12 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
         if (kind.isEmpty())
             kind = serverRows().listedKind(object.name, object.kind);
         if (!kind.isEmpty())
-            insertListed(RelationSet, object.name, kind);
+            RelationSet->insertName(object.name, kind);
     }
     for (const plans::ObjectName &object : plan.relationsToCheck) {
         const QString kind = serverRows().listedKind(object.name, object.kind);
         if (!kind.isEmpty()) {
-            insertListed(RelationSet, object.name, kind);
+            RelationSet->insertName(object.name, kind);
             continue;
         }
         const QString was = listedAs(object);

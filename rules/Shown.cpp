@@ -65,22 +65,6 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
     // on to a role it is granted to (Firebird 3, which stores such a membership as a user's).
     m_ownOnly = ofUser && (user == publicName || (userIsRole && !rolesPassOn));
     m_userIsRole = ofUser && userIsRole;
-    // What every user has, on an object: PUBLIC's rows and those of the roles PUBLIC is a member of.
-    if (ofUser)
-        return;
-    std::vector<int> everyone = m_public;
-    const QHash<QString, Reach> ofPublic = reachFrom(m_edges.value(publicName));
-    for (auto it = ofPublic.cbegin(); it != ofPublic.cend(); ++it) {
-        const std::vector<int> ofRole = m_ofRole.value(it.key());
-        everyone.insert(everyone.end(), ofRole.begin(), ofRole.end());
-    }
-    for (int i : everyone) {
-        const Row &r = m_rows[size_t(i)];
-        const unsigned bit = catalogue::flagBit(QString(r.code));
-        m_everyone |= bit;
-        if (r.column.isEmpty())
-            m_everyoneWhole |= bit;
-    }
 }
 
 bool Rows::isRoleName(const QString &name) const
@@ -205,23 +189,6 @@ Look Rows::look(const QString &key) const
     look.through = through & ~look.held;
     look.throughWhole &= look.through;
     return look;
-}
-
-QStringList Rows::keys() const
-{
-    QStringList out = m_own.keys();
-    if (m_ofUser) {
-        for (auto it = m_throughRows.cbegin(); it != m_throughRows.cend(); ++it) {
-            if (!m_own.contains(it.key()))
-                out << it.key();
-        }
-    } else {
-        for (auto it = m_edges.cbegin(); it != m_edges.cend(); ++it) {
-            if (!m_own.contains(it.key()))
-                out << it.key();
-        }
-    }
-    return out;
 }
 
 QString Rows::whom(const Row &row, const QString &key) const

@@ -37,13 +37,6 @@ struct Look
     unsigned whole = 0; // of those, on the whole object
     unsigned through = 0; // only through PUBLIC or a role
     unsigned throughWhole = 0;
-
-    bool operator==(const Look &other) const
-    {
-        return held == other.held && grantOption == other.grantOption && whole == other.whole
-               && through == other.through && throughWhole == other.throughWhole;
-    }
-    bool operator!=(const Look &other) const { return !(*this == other); }
 };
 
 class Rows
@@ -63,9 +56,6 @@ public:
     static QString keyOf(const QString &name, catalogue::ObjectType type, bool ofUser);
 
     Look look(const QString &key) const;
-    // The keys whose look is not empty, and whether PUBLIC's rights give every user a look.
-    QStringList keys() const;
-    unsigned everyone() const { return m_everyone | m_everyoneWhole << 8; }
 
     // The rows behind a cell (flag) or a whole detail row (flag 0), as lines: own rows first,
     // then those through PUBLIC and roles. REFERENCES is among a whole row's lines.
@@ -112,8 +102,6 @@ private:
     QHash<QString, Memberships> m_edges; // each member's roles, PUBLIC's and a role's too
     mutable QHash<QString, QHash<QString, Reach>> m_reach; // by name, worked out when first asked
     std::vector<int> m_public; // rows on an object: PUBLIC's rows
-    unsigned m_everyone = 0;
-    unsigned m_everyoneWhole = 0;
 };
 
 } // namespace shown
