@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -311,22 +312,49 @@ private:
     QChar RelationKind;
     bool SuppressEvents = false;
 
-    // The rows of PrivQuery as the flags show them, built once per opening of it.
+    // The rows of PrivQuery as the flags show them, with the memberships behind a user's roles,
+    // built once per opening of it and reading of the memberships.
     mutable shown::Rows m_shownRows;
     mutable quint64 m_shownRowsOf = 0;
+    mutable quint64 m_shownMembershipsOf = 0;
     // Rights through roles and PUBLIC are drawn as greyed letters.
     bool ShowThrough = true;
-    // The roles of the database, read again with each reading of the user list: on an object,
-    // a role has no rights through PUBLIC or other roles.
-    QSet<QString> m_roleNames;
-    quint64 m_roleNamesOf = 0;
+    // Every role's memberships and the roles' names, read with the lists (on the reader) and
+    // again after a command that changed a membership; a user's step takes from them which
+    // roles count for him.
+    shown::Memberships m_memberships;
+    std::vector<QVector<QString>> m_membershipRows;
+    quint64 m_membershipsRead = 0;
+    bool m_membershipsStale = true;
+    void takeMemberships(std::vector<QVector<QString>> rows);
+    void readMemberships();
     // Whether the server passes a role's rights on to a role it is granted to (Firebird 4 and
-    // later); read with the roles.
+    // later).
     bool m_rolesPassOn = false;
+    // The rows of a user are read for the objects of the detail list on the screen, with a
+    // page above and below: PrivQuery holds those named from..to, in list order. Rows on an
+    // object are read whole.
+    struct FlagCover
+    {
+        QString from;
+        QString to;
+        bool operator==(const FlagCover &other) const { return from == other.from && to == other.to; }
+    };
+    mutable FlagCover m_cover;
+    // The cover of privilege rows the reader supplied: opened for another, they are read again.
+    mutable std::optional<FlagCover> m_suppliedCover;
+    // A page read while drawing failed: tried again at the next step, not at every cell.
+    mutable bool m_coverFailed = false;
+    bool covers(int detailRow) const;
+    FlagCover pageAround(int detailRow) const;
+    // Reads the rows of the page around a detail row the privilege rows do not cover.
+    void coverRow(int detailRow) const;
+    // The value of each parameter of PrivQuery: the master's name, its object type, the cover.
+    QString privilegeParam(const QString &name, const FlagCover &cover) const;
+    void openPrivileges(const FlagCover &cover) const;
     // The detail's name (and kind) while a find on the master shows nothing and the detail is
     // closed: the detail goes back to it when the master stands on a row again.
     std::pair<QString, QString> m_detailHeld;
-    void readRoleNames();
     // The members of each role a tooltip named, and the system privileges of the roles (Firebird 4
     // on), for one reading of the privilege rows.
     QHash<QString, QString> m_roleMembers;
@@ -348,6 +376,7 @@ private:
         bool connecting = false;
         QString name;
         QString kind;
+        FlagCover cover;
     };
     QHash<quint64, ReadAsked> m_readsAsked;
     quint64 m_readTicket = 0;

@@ -156,45 +156,114 @@ void TKelvaronForm::locateObject(DataSet *list, const QString &name, const QStri
         list->moveTo(row);
 }
 
-// The privilege rows of the master's current name: of a relation, those of its own kind. Each
-// parameter may stand in several places of the text.
-static void setPrivilegeParams(Query *privileges, const DataSet *master)
+// The value of each parameter of the privilege rows' text: the master's current name, its
+// object type (rows on an object, of its own kind), and the names of the detail list the rows
+// of a user are read for. Each parameter may stand in several places of the text.
+QString TKelvaronForm::privilegeParam(const QString &name, const FlagCover &cover) const
 {
-    const QString name = master->field(0)->asString();
-    const QString type
-        = QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(master->kindAt(master->recNo())))));
-    const QStringList &names = privileges->paramNames();
-    for (int i = 0; i < names.size(); ++i)
-        privileges->setParam(i, names[i] == QLatin1String("Kind") ? type : name);
+    if (name == QLatin1String("Kind"))
+        return QString::number(
+            int(catalogue::objectTypeOf(catalogue::kindIn(MasterQuery->kindAt(MasterQuery->recNo())))));
+    if (name == QLatin1String("From"))
+        return cover.from;
+    if (name == QLatin1String("To"))
+        return cover.to;
+    return MasterQuery->field(0)->asString();
 }
 
-void TKelvaronForm::readRoleNames()
+void TKelvaronForm::openPrivileges(const FlagCover &cover) const
 {
-    if (!UserSet || !Database->connected() || m_roleNamesOf == UserSet->generation())
+    PrivQuery->close();
+    if (m_suppliedCover && !(*m_suppliedCover == cover))
+        PrivQuery->dropSupplied();
+    m_suppliedCover.reset();
+    const QStringList &names = PrivQuery->paramNames();
+    for (int i = 0; i < names.size(); ++i)
+        PrivQuery->setParam(i, privilegeParam(names[i], cover));
+    PrivQuery->open();
+    m_cover = cover;
+    m_coverFailed = false;
+}
+
+// The rows of the detail list a read of a user's rows covers: those on the screen with a page
+// above and below, or, for a row far from the screen (asked for by a tooltip or assistive
+// technology), the page around it.
+TKelvaronForm::FlagCover TKelvaronForm::pageAround(int detailRow) const
+{
+    const int count = DetailQuery->recordCount();
+    if (count <= 0 || DetailQuery != RelationSet)
+        return {};
+    int first = DetailGrid->rowAt(0);
+    int last = DetailGrid->rowAt(DetailGrid->viewport()->height() - 1);
+    if (first < 0)
+        first = last = std::max(detailRow, 0);
+    if (last < 0)
+        last = count - 1;
+    const int page = std::max(last - first + 1, 25);
+    if (detailRow >= 0 && (detailRow < first - page || detailRow > last + page))
+        first = last = detailRow;
+    return {DetailQuery->valueAt(std::max(first - page, 0), 0),
+            DetailQuery->valueAt(std::min(last + page, count - 1), 0)};
+}
+
+bool TKelvaronForm::covers(int detailRow) const
+{
+    if (DetailQuery != RelationSet)
+        return true;
+    if (m_cover.from.isNull())
+        return false;
+    const QString name = DetailQuery->valueAt(detailRow, 0);
+    return names::compare(m_cover.from, name) <= 0 && names::compare(name, m_cover.to) <= 0;
+}
+
+// Asked while the grid draws: nothing may escape from here.
+void TKelvaronForm::coverRow(int detailRow) const
+{
+    if (m_coverFailed || covers(detailRow) || !PrivQuery->active() || MasterQuery->recNo() < 0)
         return;
-    m_roleNames.clear();
-    for (const auto &role : serverRows().roles())
-        m_roleNames.insert(role.first);
+    try {
+        openPrivileges(pageAround(detailRow));
+    } catch (const std::exception &) {
+        m_coverFailed = true;
+    }
+}
+
+// The memberships read on the window's thread: after connecting when the reader could not read
+// them, and after a command that changed one.
+void TKelvaronForm::readMemberships()
+{
+    if (!Database->connected())
+        return;
+    takeMemberships(serverRows().memberships());
+}
+
+void TKelvaronForm::takeMemberships(std::vector<QVector<QString>> rows)
+{
+    m_membershipsStale = false;
     m_rolesPassOn = login().rolesFromFour();
-    m_roleNamesOf = UserSet->generation();
+    if (m_membershipsRead > 0 && rows == m_membershipRows)
+        return;
+    m_memberships = shown::Memberships(rows);
+    m_membershipRows = std::move(rows);
+    ++m_membershipsRead;
 }
 
 // The privilege rows of the master's current name, and the detail opened on them.
 void TKelvaronForm::openDetail()
 {
-    readRoleNames();
+    if (m_membershipsStale)
+        readMemberships();
     if (MasterQuery->recordCount() <= 0 && DetailQuery->active() && DetailQuery->recNo() >= 0)
         m_detailHeld = {DetailQuery->field(0)->asString(), DetailQuery->kindAt(DetailQuery->recNo())};
     DetailQuery->close();
     PrivQuery->close();
     if (MasterQuery->recordCount() > 0) {
-        setPrivilegeParams(PrivQuery, MasterQuery);
-        PrivQuery->open();
         DetailQuery->open();
         const auto [name, kind] = std::exchange(m_detailHeld, {});
         const int row = name.isEmpty() ? -1 : DetailQuery->rowOf(name, kind);
         if (row > 0)
             DetailQuery->moveTo(row);
+        openPrivileges(pageAround(DetailQuery->recNo()));
     }
     if (MasterQuery == RelationSet)
         CheckProcedure();
@@ -219,10 +288,9 @@ void TKelvaronForm::MasterQueryAfterScroll()
 // name are read, and the detail drawn again.
 void TKelvaronForm::RereadFlags()
 {
-    readRoleNames();
-    PrivQuery->close();
-    setPrivilegeParams(PrivQuery, MasterQuery);
-    PrivQuery->open();
+    if (m_membershipsStale)
+        readMemberships();
+    openPrivileges(pageAround(DetailQuery->recNo()));
     DetailGrid->gridModel()->refresh();
 }
 
@@ -269,16 +337,21 @@ QString TKelvaronForm::flagKeyOf(int row) const
     return flagKey(DetailQuery->valueAt(row, 0), detailRowType(row));
 }
 
-// The rows of PrivQuery as the flags show them, gathered once per opening of it.
+// The rows of PrivQuery as the flags show them, gathered once per opening of it; a user's with
+// the memberships that tell which roles count for him.
 const shown::Rows &TKelvaronForm::shownRows() const
 {
     if (!PrivQuery->active()) {
         m_shownRows = {};
         m_shownRowsOf = 0;
-    } else if (m_shownRowsOf != PrivQuery->generation()) {
-        std::vector<shown::Row> rows;
+    } else if (m_shownRowsOf != PrivQuery->generation() || m_shownMembershipsOf != m_membershipsRead) {
+        const bool ofUser = DetailQuery == RelationSet;
+        // The name the rows were read for, whatever the master stands on now.
+        const QString user = ofUser ? PrivQuery->param(int(PrivQuery->paramNames().indexOf(QStringLiteral("User"))))
+                                    : QString();
+        std::vector<shown::Row> rows = ofUser ? m_memberships.reaching(user) : std::vector<shown::Row>();
         const int count = PrivQuery->recordCount();
-        rows.reserve(size_t(count));
+        rows.reserve(rows.size() + size_t(count));
         auto at = [&](int r, const platform::Field *f) { return PrivQuery->valueAt(r, f->index()); };
         for (int r = 0; r < count; ++r) {
             shown::Row row;
@@ -293,11 +366,9 @@ const shown::Rows &TKelvaronForm::shownRows() const
             row.orphaned = at(r, PrivQueryOrphaned).toInt() != 0;
             rows.push_back(std::move(row));
         }
-        const bool ofUser = DetailQuery == RelationSet;
-        // The name the rows were read for, whatever the master stands on now.
-        m_shownRows = shown::Rows(std::move(rows), ofUser, ofUser ? PrivQuery->param(0) : QString(), m_roleNames,
-                                  m_rolesPassOn);
+        m_shownRows = shown::Rows(std::move(rows), ofUser, user, m_memberships.roleNames(), m_rolesPassOn);
         m_shownRowsOf = PrivQuery->generation();
+        m_shownMembershipsOf = m_membershipsRead;
     }
     return m_shownRows;
 }
@@ -306,6 +377,7 @@ QString TKelvaronForm::heldLetter(int row, catalogue::Flag flag) const
 {
     if (!PrivQuery->active() || row < 0 || row >= DetailQuery->recordCount())
         return {};
+    coverRow(row);
     const unsigned held = shownRows().look(flagKeyOf(row)).held;
     return (held & (1u << (int(flag) - 1))) ? QString(catalogue::codeOf(flag, detailRowType(row))) : QString();
 }
@@ -357,6 +429,7 @@ QVariant TKelvaronForm::flagCellData(int row, catalogue::Flag flag, int role) co
 {
     if (!PrivQuery->active())
         return {};
+    coverRow(row);
     const unsigned bit = 1u << (int(flag) - 1);
     const catalogue::ObjectType type = detailRowType(row);
     const QString key = flagKeyOf(row);
@@ -431,7 +504,7 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
             QString members;
             // Asked while the grid draws: nothing may escape from here.
             try {
-                if (m_roleNames.contains(name)) {
+                if (m_memberships.roleNames().contains(name)) {
                     const QStringList names = serverRows().membersOf(name);
                     members = names.isEmpty() ? QStringLiteral("no members")
                                               : QStringLiteral("members: ") + names.join(QStringLiteral(", "));
@@ -449,6 +522,7 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
             title += QLatin1Char('\n') + administrator;
     }
     if (list == DetailQuery && PrivQuery->active()) {
+        coverRow(row);
         const QStringList lines = shownRows().lines(flagKeyOf(row), 0, detailRowType(row));
         return title + QLatin1Char('\n')
                + (lines.isEmpty() ? QStringLiteral("no rights") : lines.join(QLatin1Char('\n')));
@@ -464,7 +538,7 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
 // role's membership gives nothing, as of any other role.
 QString TKelvaronForm::administratorLine(const QString &user)
 {
-    if (m_roleNames.contains(user))
+    if (m_memberships.roleNames().contains(user))
         return {};
     if (m_administratorsOf != PrivQuery->generation()) {
         m_administrators.clear();

@@ -47,8 +47,12 @@ void TKelvaronForm::runAndRefresh(const CommandRun &run, const std::function<pla
 // removed.
 void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedUser)
 {
-    // A list read before this change no longer stands.
+    // A list read before this change no longer stands, nor the memberships when it changed one.
     ++m_changes;
+    auto membership = [](const plans::Row &row) { return row.object == plans::ObjectKind::Role; };
+    for (const plans::Step &step : plan.steps)
+        m_membershipsStale = m_membershipsStale || membership(step.row);
+    m_membershipsStale = m_membershipsStale || std::any_of(plan.onward.begin(), plan.onward.end(), membership);
     if (!connectedToLists())
         return;
     EventsSuppressed suppress(this);

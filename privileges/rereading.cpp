@@ -25,6 +25,7 @@ void TKelvaronForm::RereadLists()
         return;
     MasterQuery->keepCurrentName();
     DetailQuery->keepCurrentName();
+    m_membershipsStale = true;
     platform::Bookmark master = MasterQuery->getBookmark();
     platform::Bookmark detail = DetailQuery->getBookmark();
     {
@@ -56,16 +57,17 @@ platform::BackgroundReader::Request TKelvaronForm::listReadRequest(ReadAsked *as
     request.password = Database->paramValue(QStringLiteral("PASSWORD"));
     request.statements.push_back({catalogue::userListSql().join(QLatin1Char('\n')), {}});
     request.statements.push_back({catalogue::relationListSql().join(QLatin1Char('\n')), {}});
+    request.statements.push_back({catalogue::membershipsSql(), {}});
     asked->changes = m_changes;
     if (MasterQuery->active() && MasterQuery->recNo() >= 0) {
         asked->name = MasterQuery->field(0)->asString();
         asked->kind = MasterQuery->kindAt(MasterQuery->recNo());
+        asked->cover = m_cover;
         QStringList names;
         const QString text = platform::parseParameters(PrivQuery->sql().join(QLatin1Char('\n')), &names);
-        const QString type = QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(asked->kind))));
         QStringList values;
         for (const QString &name : std::as_const(names))
-            values << (name == QLatin1String("Kind") ? type : asked->name);
+            values << privilegeParam(name, asked->cover);
         request.statements.push_back({text, values});
     }
     return request;
@@ -138,22 +140,31 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
 {
     const platform::ResultSet &users = result.sets.at(0);
     const platform::ResultSet &relations = result.sets.at(1);
+    const bool membershipsChanged = result.sets.at(2).rows != m_membershipRows;
+    if (membershipsChanged)
+        takeMemberships(result.sets.at(2).rows);
     const bool masterSame = MasterQuery->sameRows(UserSet == MasterQuery ? users : relations);
     const bool detailSame = DetailQuery->sameRows(UserSet == DetailQuery ? users : relations);
     const browsing::SuppliedRows supplied{MasterQuery, DetailQuery, PrivQuery};
-    const bool privilegesHere = result.sets.size() > 2 && MasterQuery->recNo() >= 0
+    const bool privilegesHere = result.sets.size() > 3 && MasterQuery->recNo() >= 0
                                 && MasterQuery->field(0)->asString() == asked.name
-                                && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind;
-    const bool privilegesChanged = privilegesHere && !PrivQuery->sameRows(result.sets[2]);
+                                && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind
+                                && asked.cover == m_cover;
+    const bool privilegesChanged = privilegesHere && !PrivQuery->sameRows(result.sets[3]);
     if (masterSame && detailSame) {
         if (privilegesChanged) {
-            PrivQuery->supply(result.sets[2]);
+            PrivQuery->supply(result.sets[3]);
+            m_suppliedCover = asked.cover;
             RereadFlags();
+        } else if (membershipsChanged) {
+            DetailGrid->gridModel()->refresh();
         }
         return;
     }
-    if (privilegesHere)
-        PrivQuery->supply(result.sets[2]);
+    if (privilegesHere) {
+        PrivQuery->supply(result.sets[3]);
+        m_suppliedCover = asked.cover;
+    }
     const int masterOffset = MasterGrid->currentRowOffset();
     const int detailOffset = DetailGrid->currentRowOffset();
     {
@@ -196,6 +207,9 @@ void TKelvaronForm::startLoading()
     MasterQuery->forgetKeptName();
     DetailQuery->forgetKeptName();
     m_detailHeld = {};
+    m_membershipsStale = true;
+    m_membershipRows.clear();
+    m_membershipsRead = 0;
     setUpLists();
     m_loading = true;
     setCursor(Qt::BusyCursor);
@@ -237,6 +251,7 @@ void TKelvaronForm::finishLoading(const platform::BackgroundReader::Result &resu
         if (result.error.isEmpty()) {
             UserSet->supply(result.sets.at(0));
             RelationSet->supply(result.sets.at(1));
+            takeMemberships(result.sets.at(2).rows);
         }
         DetailGrid->gridModel()->setColumnField(0, DetailQueryName->fieldName());
         {

@@ -399,19 +399,21 @@ namespace {
 // whether its grantor may still give it (the grantor holds it with the grant option, is its
 // holder, SYSDBA, the database's owner or a member of RDB$ADMIN, who connected with it may give
 // anything; a row without a grantor is not marked). The cheaper tests come first: the server
-// stops at the first that holds.
+// stops at the first that holds. The look-ups go by the object's name alone ("|| ''" keeps the
+// holder's index out): a grantor holding a right on every object would make the server gather
+// all of his rows for each row checked.
 QString rowColumns(const QString &alias)
 {
     return QStringLiteral(
                "%1.RDB$PRIVILEGE, %1.RDB$OBJECT_TYPE, %1.RDB$USER AS HOLDER, %1.RDB$USER_TYPE AS HOLDER_TYPE, "
                "%1.RDB$FIELD_NAME, %1.RDB$GRANT_OPTION, %1.RDB$GRANTOR, IIF(%1.RDB$GRANTOR IS NULL OR "
-               "%1.RDB$GRANTOR = %1.RDB$USER OR %1.RDB$GRANTOR = 'SYSDBA' OR EXISTS (SELECT 1 FROM "
-               "RDB$USER_PRIVILEGES G WHERE G.RDB$USER = %1.RDB$GRANTOR AND G.RDB$RELATION_NAME = "
-               "%1.RDB$RELATION_NAME AND G.RDB$OBJECT_TYPE = %1.RDB$OBJECT_TYPE AND G.RDB$PRIVILEGE = "
-               "%1.RDB$PRIVILEGE AND G.RDB$GRANT_OPTION > 0) OR %1.RDB$GRANTOR = (SELECT O.RDB$OWNER_NAME "
-               "FROM RDB$RELATIONS O WHERE O.RDB$RELATION_NAME = 'RDB$DATABASE') OR EXISTS (SELECT 1 FROM "
-               "RDB$USER_PRIVILEGES A WHERE A.RDB$USER = %1.RDB$GRANTOR AND A.RDB$RELATION_NAME = '%2' AND "
-               "A.RDB$OBJECT_TYPE = %3 AND A.RDB$PRIVILEGE = 'M'), 0, 1) AS ORPHANED")
+               "%1.RDB$GRANTOR = %1.RDB$USER OR %1.RDB$GRANTOR = 'SYSDBA' OR %1.RDB$GRANTOR = (SELECT "
+               "O.RDB$OWNER_NAME FROM RDB$RELATIONS O WHERE O.RDB$RELATION_NAME = 'RDB$DATABASE') OR EXISTS "
+               "(SELECT 1 FROM RDB$USER_PRIVILEGES G WHERE G.RDB$RELATION_NAME = %1.RDB$RELATION_NAME AND "
+               "G.RDB$USER || '' = %1.RDB$GRANTOR AND G.RDB$OBJECT_TYPE = %1.RDB$OBJECT_TYPE AND G.RDB$PRIVILEGE = "
+               "%1.RDB$PRIVILEGE AND G.RDB$GRANT_OPTION > 0) OR EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES A "
+               "WHERE A.RDB$RELATION_NAME = '%2' AND A.RDB$USER || '' = %1.RDB$GRANTOR AND A.RDB$OBJECT_TYPE = %3 "
+               "AND A.RDB$PRIVILEGE = 'M'), 0, 1) AS ORPHANED")
         .arg(alias, administratorRole())
         .arg(int(ObjectType::Role));
 }
@@ -423,39 +425,28 @@ QString shownRows()
 
 } // namespace
 
-// The user's own rows, then PUBLIC's, then those of each role the user has, each through its own
-// index on the holder's name; last the memberships that tell how each role comes to the user. The
-// roles are those the user and PUBLIC are members of and, from Firebird 4, those granted to them
-// at any depth (a role's membership of a role is a row held by a role; Firebird 3 stores it as a
-// user's, and passes nothing on through it).
+// The rows on the objects named from :From to :To, in the lists' order, held by :User, PUBLIC or
+// any role: one range of the object's index, whatever number of rows the name holds elsewhere.
+// Which roles count for the user the memberships tell, read apart.
 QStringList privilegesOfUserSql()
 {
-    const QString columns = QStringLiteral("SELECT P.RDB$RELATION_NAME, ") + rowColumns(QStringLiteral("P"));
-    const QString membership
-        = QStringLiteral("M.RDB$OBJECT_TYPE = %1 AND M.RDB$PRIVILEGE = 'M'").arg(int(ObjectType::Role));
-    const QString roleHeld
-        = QStringLiteral("P.RDB$USER = H.ROLE_NAME AND P.RDB$USER_TYPE = %1").arg(int(GranteeType::Role));
-    return {QStringLiteral("WITH RECURSIVE H (ROLE_NAME) AS (SELECT M.RDB$RELATION_NAME FROM RDB$USER_PRIVILEGES M"),
-            QStringLiteral("WHERE (M.RDB$USER = :User OR M.RDB$USER = 'PUBLIC') AND ") + membership,
-            QStringLiteral("UNION ALL SELECT M.RDB$RELATION_NAME FROM H JOIN RDB$USER_PRIVILEGES M ON M.RDB$USER = "
-                           "H.ROLE_NAME AND M.RDB$USER_TYPE = %1 AND ")
-                    .arg(int(GranteeType::Role))
-                + membership + QLatin1Char(')'),
-            columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$USER = :User AND ") + shownRows(), QStringLiteral("UNION ALL"), columns,
+    return {QStringLiteral("SELECT P.RDB$RELATION_NAME, ") + rowColumns(QStringLiteral("P")),
             QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE P.RDB$USER = 'PUBLIC' AND P.RDB$USER <> :User AND ") + shownRows(),
-            QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM (SELECT DISTINCT ROLE_NAME FROM H) H"),
-            QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON ") + roleHeld, QStringLiteral("WHERE ") + shownRows(),
-            // The memberships, a default one (Firebird 4 on) with "D" in the column: those of the
-            // user and PUBLIC, then those of the roles.
-            QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM RDB$USER_PRIVILEGES P"),
-            QStringLiteral("WHERE (P.RDB$USER = :User OR P.RDB$USER = 'PUBLIC') AND P.RDB$OBJECT_TYPE = %1 AND "
-                           "P.RDB$PRIVILEGE = 'M'")
-                .arg(int(ObjectType::Role)),
-            QStringLiteral("UNION ALL"), columns, QStringLiteral("FROM (SELECT DISTINCT ROLE_NAME FROM H) H"),
-            QStringLiteral("JOIN RDB$USER_PRIVILEGES P ON ") + roleHeld
-                + QStringLiteral(" AND P.RDB$OBJECT_TYPE = %1 AND P.RDB$PRIVILEGE = 'M'").arg(int(ObjectType::Role))};
+            QStringLiteral("WHERE P.RDB$RELATION_NAME BETWEEN :From AND :To AND (P.RDB$USER = :User OR P.RDB$USER = "
+                           "'PUBLIC' OR P.RDB$USER_TYPE = %1)")
+                .arg(int(GranteeType::Role)),
+            QStringLiteral("AND ") + shownRows()};
+}
+
+// Every role, each with its memberships: from the roles, each looked up by its name in the
+// object's index, so that no holder's rows are gathered.
+QString membershipsSql()
+{
+    return QStringLiteral("SELECT R.RDB$ROLE_NAME, COALESCE(R.RDB$SYSTEM_FLAG, 0), P.RDB$USER, P.RDB$USER_TYPE, "
+                          "P.RDB$FIELD_NAME, P.RDB$GRANT_OPTION, P.RDB$GRANTOR FROM RDB$ROLES R LEFT JOIN "
+                          "RDB$USER_PRIVILEGES P ON P.RDB$RELATION_NAME = R.RDB$ROLE_NAME AND P.RDB$OBJECT_TYPE = %1 "
+                          "AND P.RDB$PRIVILEGE = 'M' ORDER BY 1")
+        .arg(int(ObjectType::Role));
 }
 
 // Every row on the object of that kind, then the memberships of the roles among its holders and,

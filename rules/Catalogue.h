@@ -85,13 +85,16 @@ QString objectsTakingRightsOfSql(ObjectType type);
 // The privilege rows a step in the left list reads, with what the flags' looks and tooltips
 // need: PRIVILEGE, OBJECT_TYPE, HOLDER (who holds the row), HOLDER_TYPE, FIELD_NAME,
 // GRANT_OPTION, GRANTOR and ORPHANED (1 when the grantor no longer holds the privilege with the
-// grant option). Of a user (:User, the name in every place): the user's own rows, PUBLIC's,
-// those of each role the user has (through PUBLIC, and from Firebird 4 through roles granted to
-// roles), then the memberships of the user, PUBLIC and those roles, a default one with "D" in
-// FIELD_NAME. On an object (:Table and :Kind, its object type, in every place): every row, then
-// the memberships (privilege M, object type 13, holder the role) of the roles among its holders
-// and of the roles granted to them, at any depth.
+// grant option). Of a user (:User), for the objects the screen shows (:From to :To, names in
+// the lists' order): the rows of the user, PUBLIC and every role; which roles count comes from
+// membershipsSql(). On an object (:Table and :Kind, its object type, in every place): every row,
+// then the memberships (privilege M, object type 13, holder the role) of the roles among its
+// holders and of the roles granted to them, at any depth.
 QStringList privilegesOfUserSql();
+// Every role of the database, with SYSTEM_FLAG, and each of its memberships: member, member type,
+// FIELD_NAME ("D" for a default one), GRANT_OPTION (the admin option) and GRANTOR; a role no
+// one is a member of once, with nulls.
+QString membershipsSql();
 QStringList privilegesOnRelationSql();
 
 // RDB$USER_PRIVILEGES.RDB$PRIVILEGE codes. All is not stored: a step that grants or revokes ALL

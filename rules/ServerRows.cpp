@@ -299,6 +299,11 @@ Rows ServerRows::everyRowOn(const QString &object, ObjectKind kind)
     return readRows(statement(QStringLiteral("everyRowOn"), sql), {object, QString::number(int(kind))});
 }
 
+std::vector<QVector<QString>> ServerRows::memberships()
+{
+    return statement(QStringLiteral("memberships"), catalogue::membershipsSql())->run({}).rows;
+}
+
 QStringList ServerRows::membersOf(const QString &role)
 {
     static const QString sql = QStringLiteral("SELECT DISTINCT RDB$USER FROM RDB$USER_PRIVILEGES WHERE "

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVector>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,6 +61,8 @@ public:
     Rows everyRow();
     Rows everyRowOf(const QString &user);
     Rows everyRowOn(const QString &object, ObjectKind kind);
+    // Every role with its memberships, as catalogue::membershipsSql() gives them.
+    std::vector<QVector<QString>> memberships();
     // The members of a role, in name order.
     QStringList membersOf(const QString &role);
     // Each role that holds system privileges (Firebird 4 on), with them as words.

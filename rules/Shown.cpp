@@ -343,4 +343,49 @@ QStringList Rows::roleLines() const
     return out;
 }
 
+Memberships::Memberships(const std::vector<QVector<QString>> &rows)
+{
+    for (const QVector<QString> &r : rows) {
+        if (r.value(1).toInt() == 0)
+            m_roleNames.insert(r.value(0));
+        if (r.value(2).isEmpty())
+            continue;
+        Row row;
+        row.name = r.value(0);
+        row.objectType = catalogue::ObjectType::Role;
+        row.code = QLatin1Char('M');
+        row.holder = r.value(2);
+        row.holderType = r.value(3).toInt();
+        row.column = r.value(4);
+        row.grantOption = r.value(5).toInt() != 0;
+        row.grantor = r.value(6);
+        m_byHolder[row.holder].push_back(int(m_rows.size()));
+        m_rows.push_back(std::move(row));
+    }
+}
+
+std::vector<Row> Memberships::reaching(const QString &name) const
+{
+    std::vector<Row> out;
+    QStringList roles;
+    auto take = [&](const QString &holder, bool asRole) {
+        for (int i : m_byHolder.value(holder)) {
+            const Row &r = m_rows[size_t(i)];
+            if (asRole && r.holderType != int(catalogue::GranteeType::Role))
+                continue;
+            out.push_back(r);
+            if (!roles.contains(r.name))
+                roles << r.name;
+        }
+    };
+    take(name, false);
+    if (name != publicName)
+        take(publicName, false);
+    for (int i = 0; i < roles.size(); ++i) {
+        if (roles[i] != name && roles[i] != publicName)
+            take(roles[i], true);
+    }
+    return out;
+}
+
 } // namespace shown

@@ -104,4 +104,26 @@ private:
     std::vector<int> m_public; // rows on an object: PUBLIC's rows
 };
 
+// Every role's memberships, read once with the lists; a step takes from them those that tell
+// which roles count for its name: the name's own and PUBLIC's, then those the roles reached
+// hold as roles, at any depth (Firebird 3 stores a role's membership of a role as a user's, and
+// the walk stops there, as the server's does).
+class Memberships
+{
+public:
+    Memberships() = default;
+    // The rows of catalogue::membershipsSql(), in its order.
+    explicit Memberships(const std::vector<QVector<QString>> &rows);
+
+    // The membership rows (role as name, member as holder) behind the roles of a name.
+    std::vector<Row> reaching(const QString &name) const;
+    // The roles of the database but the server's own.
+    const QSet<QString> &roleNames() const { return m_roleNames; }
+
+private:
+    std::vector<Row> m_rows;
+    QHash<QString, std::vector<int>> m_byHolder;
+    QSet<QString> m_roleNames;
+};
+
 } // namespace shown

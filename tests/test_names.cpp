@@ -390,9 +390,11 @@ void TestNames::catalogueTextsGiveTheListsRows()
                            << QStringLiteral("CREATE TABLE \"MON$NOTES\" (ID INTEGER)")
                            << QStringLiteral("GRANT SELECT ON \"MON$NOTES\" TO DORA"));
     testing::Check check(db);
-    // The parameters by name (:User or :Table, then :Kind), each in every place it stands.
+    // The parameters by name (:User or :Table, then :Kind), each in every place it stands; a
+    // user's rows on every object the lists can hold.
     auto rows = [&](const QStringList &lines, const QStringList &parameters = {}) {
         QString text = lines.join(QLatin1Char('\n'));
+        text.replace(QStringLiteral(":From"), QStringLiteral("''")).replace(QStringLiteral(":To"), QStringLiteral("'~'"));
         const QStringList names{QStringLiteral(":User"), QStringLiteral(":Table"), QStringLiteral(":Kind")};
         for (const QString &name : names) {
             if (!text.contains(name))
