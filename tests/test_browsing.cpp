@@ -99,6 +99,7 @@ private slots:
     void lostConnection();
     void silentServer();
     void flagsAgreeWithTheCatalogue();
+    void pagesScrolledIntoViewShowTheServer();
     void typeToJump_data();
     void typeToJump();
     void typeToJumpInTheDetail();
@@ -662,6 +663,108 @@ void TestBrowsing::flagsAgreeWithTheCatalogue()
             }
         }
     }
+}
+
+// A user's rows are read for the objects on the screen and a page either side. Scrolled into
+// view a page at a time, every row shows what the same window shows with every row on the
+// screen, and the server holds; a toggle far down acts on the letter it showed.
+void TestBrowsing::pagesScrolledIntoViewShowTheServer()
+{
+    QStringList statements = testing::fixture();
+    statements << QStringLiteral("CREATE ROLE PAGING") << QStringLiteral("GRANT PAGING TO PAGER");
+    for (int i = 0; i < 150; ++i) {
+        const QString table = QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
+        statements << QStringLiteral("CREATE TABLE %1 (ID INTEGER, NAME VARCHAR(10))").arg(table);
+        if (i % 2 == 0)
+            statements << QStringLiteral("GRANT SELECT ON %1 TO PAGER").arg(table);
+        if (i % 3 == 0)
+            statements << QStringLiteral("GRANT UPDATE (NAME) ON %1 TO PAGER WITH GRANT OPTION").arg(table);
+        if (i % 5 == 0)
+            statements << QStringLiteral("GRANT INSERT ON %1 TO PAGING").arg(table);
+        if (i % 7 == 0)
+            statements << QStringLiteral("GRANT DELETE ON %1 TO PUBLIC").arg(table);
+    }
+    w = std::make_unique<testing::Window>(statements, QStringLiteral("paged.fdb"));
+    restartWith({});
+    platform::DataGrid *grid = KelvaronForm->DetailGrid;
+    platform::Query *detail = KelvaronForm->DetailQuery;
+    auto rowText = [&](int r) {
+        QString text = grid->model()->index(r, 0).data(Qt::ToolTipRole).toString();
+        for (int f = 1; f <= catalogue::flagCount; ++f) {
+            const QModelIndex cell = grid->model()->index(r, f);
+            text += QLatin1Char('|') + cell.data(Qt::DisplayRole).toString() + QLatin1Char('|')
+                    + cell.data(Qt::ToolTipRole).toString();
+        }
+        return text;
+    };
+
+    // Every row on the screen at once.
+    w->connectAs();
+    const QSize size = grid->size();
+    grid->resize(size.width(), 8000);
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("PAGER"));
+    QVERIFY(grid->rowAt(grid->viewport()->height() - 1) < 0);
+    QStringList whole;
+    for (int r = 0; r < detail->recordCount(); ++r)
+        whole << rowText(r);
+
+    grid->resize(size);
+    moveTo(detail, detail->valueAt(0, 0));
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("FRED"));
+    moveTo(KelvaronForm->MasterQuery, QStringLiteral("PAGER"));
+    const int last = detail->recordCount() - 1;
+    const int shown = grid->rowAt(grid->viewport()->height() - 1) - grid->rowAt(0) + 1;
+    QVERIFY2(shown > 3 && shown < 40, qPrintable(QString::number(shown)));
+    // Nothing is read for the rows far below.
+    auto readFor = [&](const QString &object) {
+        for (int r = 0; r < KelvaronForm->PrivQuery->recordCount(); ++r) {
+            if (KelvaronForm->PrivQuery->valueAt(r, KelvaronForm->PrivQueryName->index()) == object)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(readFor(QStringLiteral("T000")));
+    QVERIFY(!readFor(QStringLiteral("T147")));
+
+    testing::Check check(w->db);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Home);
+    QStringList differ;
+    for (int page = 0; page < 40 && grid->rowAt(0) >= 0; ++page) {
+        const int first = grid->rowAt(0);
+        int end = grid->rowAt(grid->viewport()->height() - 1);
+        end = end < 0 ? last : end;
+        for (int r = first; r <= end; ++r) {
+            if (rowText(r) != whole[r])
+                differ << detail->valueAt(r, 0) + QStringLiteral(": ") + rowText(r) + QStringLiteral(" vs ") + whole[r];
+            QString expected;
+            QString held;
+            for (int f = 1; f <= 4; ++f) {
+                const QChar code = QStringLiteral("SUID")[f - 1];
+                expected += check.holds(QStringLiteral("PAGER"), detail->valueAt(r, 0), code) ? code : QLatin1Char('-');
+                const QString v = KelvaronForm->heldLetter(r, catalogue::Flag(f));
+                held += v.isEmpty() ? QStringLiteral("-") : v;
+            }
+            if (detail->kindAt(r) == QLatin1String("T") && held != expected)
+                differ << detail->valueAt(r, 0) + QStringLiteral(": ") + held + QStringLiteral(" vs the server's ")
+                              + expected;
+        }
+        if (end == last)
+            break;
+        QTest::keyClick(grid, Qt::Key_PageDown);
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
+    QCOMPARE(current(detail), detail->valueAt(last, 0));
+    QVERIFY(readFor(QStringLiteral("T147")));
+    QVERIFY(!readFor(QStringLiteral("T000")));
+
+    // The toggle acts on what the row read by page shows: T144's SELECT is taken.
+    moveTo(detail, QStringLiteral("T144"));
+    QCOMPARE(flags(), QStringLiteral("SU---"));
+    w->key(Qt::Key_S);
+    QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON T144 FROM PAGER")});
+    QCOMPARE(flags(), QStringLiteral("-U---"));
+    QVERIFY(!testing::Check(w->db).holds(QStringLiteral("PAGER"), QStringLiteral("T144"), QLatin1Char('S')));
 }
 
 void TestBrowsing::typeToJump_data()
