@@ -347,8 +347,8 @@ const shown::Rows &TKelvaronForm::shownRows() const
     } else if (m_shownRowsOf != PrivQuery->generation() || m_shownMembershipsOf != m_membershipsRead) {
         const bool ofUser = DetailQuery == RelationSet;
         // The name the rows were read for, whatever the master stands on now.
-        const QString user = ofUser ? PrivQuery->param(int(PrivQuery->paramNames().indexOf(QStringLiteral("User"))))
-                                    : QString();
+        const QString user
+            = ofUser ? PrivQuery->param(int(PrivQuery->paramNames().indexOf(QStringLiteral("User")))) : QString();
         std::vector<shown::Row> rows = ofUser ? m_memberships.reaching(user) : std::vector<shown::Row>();
         const int count = PrivQuery->recordCount();
         rows.reserve(rows.size() + size_t(count));

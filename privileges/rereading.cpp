@@ -148,8 +148,7 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
     const browsing::SuppliedRows supplied{MasterQuery, DetailQuery, PrivQuery};
     const bool privilegesHere = result.sets.size() > 3 && MasterQuery->recNo() >= 0
                                 && MasterQuery->field(0)->asString() == asked.name
-                                && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind
-                                && asked.cover == m_cover;
+                                && MasterQuery->kindAt(MasterQuery->recNo()) == asked.kind && asked.cover == m_cover;
     const bool privilegesChanged = privilegesHere && !PrivQuery->sameRows(result.sets[3]);
     if (masterSame && detailSame) {
         if (privilegesChanged) {

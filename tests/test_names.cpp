@@ -394,7 +394,8 @@ void TestNames::catalogueTextsGiveTheListsRows()
     // user's rows on every object the lists can hold.
     auto rows = [&](const QStringList &lines, const QStringList &parameters = {}) {
         QString text = lines.join(QLatin1Char('\n'));
-        text.replace(QStringLiteral(":From"), QStringLiteral("''")).replace(QStringLiteral(":To"), QStringLiteral("'~'"));
+        text.replace(QStringLiteral(":From"), QStringLiteral("''"))
+            .replace(QStringLiteral(":To"), QStringLiteral("'~'"));
         const QStringList names{QStringLiteral(":User"), QStringLiteral(":Table"), QStringLiteral(":Kind")};
         for (const QString &name : names) {
             if (!text.contains(name))
