@@ -167,8 +167,22 @@ QStringList parametersOf(const QString &sql, const QString &name, const QString 
     QStringList names;
     platform::parseParameters(sql, &names);
     QStringList values;
-    for (const QString &n : names)
-        values << (n == QLatin1String("Kind") ? kind : name);
+    for (const QString &n : names) {
+        if (n == QLatin1String("From"))
+            values << QString();
+        else if (n == QLatin1String("To"))
+            values << QString(QChar(0xFFFF));
+        else
+            values << (n == QLatin1String("Kind") ? kind : name);
+    }
+    return values;
+}
+
+QStringList parametersOf(const platform::Query *query)
+{
+    QStringList values;
+    for (int i = 0; i < query->paramNames().size(); ++i)
+        values << query->param(i);
     return values;
 }
 

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+class Query;
+}
+
 // What the benchmarks share: generated catalogues of a given size, cached outside the
 // repository; the raw cost of SQL through the client library on an attachment of its own;
 // and the table of results printed at the end of a run.
@@ -65,9 +69,11 @@ private:
     long m_fetched = 0;
 };
 
-// The parameters of a text of named parameters (":Name"), in order: :Kind is given kind, every
-// other the name.
+// The parameters of a text of named parameters (":Name"), in order: :Kind is given kind, :From
+// and :To every object, every other the name.
 QStringList parametersOf(const QString &sql, const QString &name, const QString &kind = {});
+// The parameters the query was last opened with: what the window read.
+QStringList parametersOf(const platform::Query *query);
 
 // Milliseconds per call of step (the median of `times` calls).
 double millisecondsPer(int times, const std::function<void()> &step);

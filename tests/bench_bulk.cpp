@@ -232,8 +232,7 @@ int main(int argc, char *argv[])
             // The master's privilege rows; a relation's of its kind (the runs stand on tables).
             const QString privileges
                 = text(byUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
-            rawMs += raw.run(privileges,
-                             bench::parametersOf(privileges, testing::current(form->MasterQuery), QStringLiteral("0")));
+            rawMs += raw.run(privileges, bench::parametersOf(form->PrivQuery));
             raws.push_back(rawMs);
             counts << forms.statements.size();
             if (!forms.ui.boxes.isEmpty())

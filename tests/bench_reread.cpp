@@ -111,7 +111,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         users = raw.fetched();
         const double relationsMs = raw.select(text(catalogue::relationListSql()), {}, 1);
         relationRows = raw.fetched();
-        return ms + relationsMs;
+        return ms + relationsMs + raw.select(catalogue::membershipsSql(), {}, 1);
     };
 
     bench::Table table;
@@ -129,13 +129,11 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     // brings the catalogue's pages into the engine's cache.
     window.connect();
     {
-        const QString first = testing::current(form->MasterQuery);
         const bench::Beside connect = bench::timeBeside(
             3, [&] { return bench::timed([&] { window.connect(); }); },
             [&] {
                 return bench::timed([&] { bench::RawSql again(db); }) + rawLists()
-                       + raw.select(text(catalogue::privilegesOfUserSql()),
-                                    bench::parametersOf(text(catalogue::privilegesOfUserSql()), first), 1);
+                       + raw.select(text(catalogue::privilegesOfUserSql()), bench::parametersOf(form->PrivQuery), 1);
             });
         add(QStringLiteral("connect (By User)"), connect.program, connect.raw,
             QStringLiteral("attach, both lists, the first user's rows"), 1.2 * connect.raw, connect.ratio);
@@ -163,14 +161,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
     // Moves in the left list, each in turn with the raw cost of the privilege rows of the name it
     // landed on (read through a statement kept prepared, as the window keeps its own).
     // The parameters of the master's privilege rows: a relation's are those of its kind.
-    auto masterParameters = [&](bool ofUser) {
-        const int row = form->MasterQuery->recNo();
-        const QString type
-            = QString::number(int(catalogue::objectTypeOf(catalogue::kindIn(form->MasterQuery->kindAt(row)))));
-        return bench::parametersOf(
-            text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql()),
-            testing::current(form->MasterQuery), type);
-    };
+    auto masterParameters = [&](bool) { return bench::parametersOf(form->PrivQuery); };
     auto moves = [&](bool ofUser, int times, const std::function<void(int)> &press) {
         form->MasterGrid->setFocus();
         const QString sql = text(ofUser ? catalogue::privilegesOfUserSql() : catalogue::privilegesOnRelationSql());
@@ -288,10 +279,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             5, [&] { return bench::timed([&] { form->RereadLists(); }); },
             [&] {
                 return rawLists()
-                       + raw.select(text(catalogue::privilegesOfUserSql()),
-                                    bench::parametersOf(text(catalogue::privilegesOfUserSql()),
-                                                        testing::current(form->MasterQuery)),
-                                    1);
+                       + raw.select(text(catalogue::privilegesOfUserSql()), bench::parametersOf(form->PrivQuery), 1);
             });
         add(QStringLiteral("both lists read again (idle), By User"), reread.program, reread.raw,
             QStringLiteral("both lists and the master's privilege rows"), 1.2 * reread.raw, reread.ratio);
@@ -306,7 +294,6 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
         form->ByUserRadio->click();
         testing::moveTo(form->MasterQuery, QStringLiteral("U00001"));
         testing::moveTo(form->DetailQuery, QStringLiteral("T00100"));
-        const QString user = testing::current(form->MasterQuery);
         const QString relation = testing::current(form->DetailQuery);
         QString other;
         {
@@ -348,7 +335,7 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
                 repaintWindow();
             return (readsPlanRows ? raw.run(planRows, {relation}) : 0.0) + raw.run(keptRows, keptOn)
                    + raw.statements({statement}) + raw.run(keptRows, keptOn)
-                   + raw.run(privilegeRows, bench::parametersOf(privilegeRows, user));
+                   + raw.run(privilegeRows, bench::parametersOf(form->PrivQuery));
         };
         int turn = 0;
         const bench::Beside toggle = bench::timeBeside(
