@@ -2,14 +2,12 @@
 
 #include "platform/Errors.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 namespace platform {
 
-BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent), m_poll(new QTimer(this))
+BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent)
 {
-    m_poll->setInterval(2);
-    connect(m_poll, &QTimer::timeout, this, [this] { handOver(); });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -40,7 +38,6 @@ void BackgroundReader::read(Request request)
         m_waitingEpoch = epoch;
     }
     m_wake.notify_all();
-    m_poll->start();
 }
 
 // On the owner's thread: the results that came, each to `finished` unless a stop came after it
@@ -57,18 +54,14 @@ void BackgroundReader::handOver()
             continue;
         if (m_outstanding > 0)
             --m_outstanding;
-        if (finished)
-            finished(result);
+        emit finished(result);
     }
-    if (m_outstanding == 0)
-        m_poll->stop();
 }
 
 void BackgroundReader::stop()
 {
     ++m_epoch;
     m_outstanding = 0;
-    m_poll->stop();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done.clear();
     m_waiting.reset();
@@ -107,6 +100,8 @@ void BackgroundReader::run()
             continue;
         result.ticket = request->ticket;
         m_done.emplace_back(epoch, std::move(result));
+        QMetaObject::invokeMethod(
+            this, [this] { handOver(); }, Qt::QueuedConnection);
     }
 }
 
