@@ -6,6 +6,7 @@
 #include "platform/Widgets.h"
 #include "rules/Catalogue.h"
 #include "rules/Names.h"
+#include "rules/Runner.h"
 #include "rules/ServerRows.h"
 #include "rules/Shown.h"
 #include "rules/Undo.h"
@@ -188,18 +189,8 @@ public:
 
     // How a command's plan went: sent and committed; nothing to send; its one grant refused
     // (reported); or the user said No or cancelled, and nothing changed.
-    enum class PlanOutcome { Sent, NothingToSend, Refused, Declined };
-    struct CommandRun
-    {
-        CommandRun(QString caption_, QString subject_) : caption(std::move(caption_)), subject(std::move(subject_)) {}
-        QString caption; // the journal's frame
-        QString subject; // the relation or user to check when a commit's outcome is unknown
-        QString regrantedBy; // the login that gives back what the revokes take from others
-        bool loneGrantReadOnly = false;
-        bool askLeftAlone = false; // others' rows the login may not revoke are asked about first
-        bool framed = false; // framed in the journal even when it sends one statement
-        int undoes = -1; // the place in the history of the command it takes back
-    };
+    using PlanOutcome = plans::Outcome;
+    using CommandRun = plans::Command;
 
     // Sets SuppressEvents for a scope and gives it back its earlier value however the scope
     // ends: an error never leaves the scroll and flag handlers standing still, and an inner
@@ -255,13 +246,8 @@ private:
     void rereadWhenIdle();
     void LocateName(platform::DataSet *DataSet, int FieldIndex, const QString &Value, bool Reopen);
 
-    // The one write path. Works out the plan, asks about what it would take from others
-    // beyond what the command names (and, where asked for, about others' rows the login may
-    // not revoke), then sends it in one write transaction committed at its end. A plan the
-    // user agreed to is worked out again inside that transaction; when it no longer sends or
-    // takes the same, nothing is sent and the user is asked again. Any failure rolls back and
-    // raises with the statement and the server's message, except a failed lone grant, which
-    // is reported as the relation being read-only. sent: the plan that went.
+    // The one write path (plans::Runner), its questions asked with the window's boxes. sent:
+    // the plan that went.
     PlanOutcome runPlan(const CommandRun &run, const std::function<plans::Plan()> &planner,
                         plans::Plan *sent = nullptr);
     // Runs a command; when it fails, the display is re-read for the rows now current before
