@@ -1,4 +1,5 @@
 #include "forms/Pictures.h"
+#include "rules/Kinds.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -127,37 +128,24 @@ QIcon programIcon()
 
 QIcon kindIcon(QChar kind)
 {
-    struct Tile
-    {
-        char16_t kind;
-        const char *letter;
-        QColor colour;
-    };
-    static const Tile tiles[] = {
-        {u'T', "T", QColor(40, 90, 170)}, {u'V', "V", QColor(0, 128, 128)}, {u'P', "P", QColor(120, 50, 150)},
-        {u'F', "F", QColor(190, 100, 0)}, {u'K', "K", QColor(120, 80, 40)}, {u'S', "S", QColor(30, 130, 50)},
-        {u'E', "E", QColor(180, 30, 30)},
-    };
     // Drawn once, kept in the application's own cache (which goes with it).
     const QString key = QStringLiteral("kelvaron-kind-") + kind;
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return QIcon(cached);
-    for (const Tile &tile : tiles) {
-        if (tile.kind != kind.unicode())
-            continue;
+    if (const catalogue::ObjectKindRow *tile = catalogue::kindRowOf(kind)) {
         QPixmap pm = blank(12);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(tile.colour);
+        p.setBrush(QColor(QRgb(tile->colour)));
         p.drawRoundedRect(QRectF(0, 0, 12, 12), 2.5, 2.5);
         QFont f(QStringLiteral("Sans Serif"));
         f.setBold(true);
         f.setPixelSize(10);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, 12, 12), Qt::AlignCenter, QLatin1String(tile.letter));
+        p.drawText(QRectF(0, 0, 12, 12), Qt::AlignCenter, QString(QChar(tile->letter)));
         p.end();
         QPixmapCache::insert(key, pm);
         return QIcon(pm);

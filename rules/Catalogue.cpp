@@ -1,6 +1,8 @@
 #include "rules/Catalogue.h"
+#include "rules/Kinds.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <algorithm>
 #include <initializer_list>
@@ -26,78 +28,43 @@ bool flagApplies(Flag flag, ObjectType type)
 
 QChar codeOf(Flag flag, ObjectType type)
 {
-    if (flag == Flag::Execute && (type == ObjectType::Sequence || type == ObjectType::Exception))
-        return QChar(code::Usage);
+    // The fifth flag is the one privilege every other kind takes.
+    if (flag == Flag::Execute && type != ObjectType::Relation) {
+        if (const ObjectKindRow *row = kindRowOf(type))
+            return QChar(row->privileges[0]);
+    }
     return privilegeOf(flag).code;
 }
 
 QString kinds()
 {
-    static const QString all = QString(QChar(kind::Table)) + QChar(kind::View) + QChar(kind::Procedure)
-                               + QChar(kind::Function) + QChar(kind::Package) + QChar(kind::Sequence)
-                               + QChar(kind::Exception);
+    static const QString all = [] {
+        QString letters;
+        for (const ObjectKindRow &row : objectKinds())
+            letters += QChar(row.letter);
+        return letters;
+    }();
     return all;
 }
 
 ObjectType objectTypeOf(QChar k)
 {
-    switch (k.unicode()) {
-    case kind::Procedure:
-        return ObjectType::Procedure;
-    case kind::Function:
-        return ObjectType::Function;
-    case kind::Package:
-        return ObjectType::Package;
-    case kind::Sequence:
-        return ObjectType::Sequence;
-    case kind::Exception:
-        return ObjectType::Exception;
-    default:
-        return ObjectType::Relation;
-    }
+    const ObjectKindRow *row = kindRowOf(k);
+    return row ? row->type : ObjectType::Relation;
 }
 
 QChar kindOf(ObjectType type)
 {
-    switch (type) {
-    case ObjectType::Procedure:
-        return QChar(kind::Procedure);
-    case ObjectType::Function:
-        return QChar(kind::Function);
-    case ObjectType::Package:
-        return QChar(kind::Package);
-    case ObjectType::Sequence:
-        return QChar(kind::Sequence);
-    case ObjectType::Exception:
-        return QChar(kind::Exception);
-    case ObjectType::Role:
+    if (type == ObjectType::Role)
         return {};
-    case ObjectType::Relation:
-        break;
-    }
-    return QChar(kind::Table);
+    const ObjectKindRow *row = kindRowOf(type);
+    return QChar(row ? row->letter : kind::Table);
 }
 
 QString kindText(QChar k)
 {
-    switch (k.unicode()) {
-    case kind::Table:
-        return QStringLiteral("table");
-    case kind::View:
-        return QStringLiteral("view");
-    case kind::Procedure:
-        return QStringLiteral("procedure");
-    case kind::Function:
-        return QStringLiteral("function");
-    case kind::Package:
-        return QStringLiteral("package");
-    case kind::Sequence:
-        return QStringLiteral("sequence");
-    case kind::Exception:
-        return QStringLiteral("exception");
-    default:
-        return {};
-    }
+    const ObjectKindRow *row = kindRowOf(k);
+    return row ? QString::fromLatin1(row->caption) : QString();
 }
 
 namespace {
@@ -127,21 +94,14 @@ QString codeOrder()
 
 QString copiedCodes(ObjectType type)
 {
-    static const QString table = codes({code::Select, code::Update, code::Insert, code::Delete});
-    static const QString executable = codes({code::Execute});
-    static const QString usage = codes({code::Usage});
-    static const QString member = codes({code::Member});
-    switch (type) {
-    case ObjectType::Relation:
-        return table;
-    case ObjectType::Sequence:
-    case ObjectType::Exception:
-        return usage;
-    case ObjectType::Role:
-        return member;
-    default:
-        return executable;
-    }
+    // Asked for every row a copy compares: worked out once per type.
+    static const QHash<int, QString> byType = [] {
+        QHash<int, QString> out{{int(ObjectType::Role), QString(QChar(code::Member))}};
+        for (const ObjectKindRow &row : objectKinds())
+            out.insert(int(row.type), QString::fromUtf16(row.privileges));
+        return out;
+    }();
+    return byType.value(int(type), QString(QChar(code::Execute)));
 }
 
 QString keyword(QChar c)
@@ -182,9 +142,11 @@ QString grantees()
 QString everyObjectType(bool memberships)
 {
     QStringList types;
-    for (ObjectType t : {ObjectType::Relation, ObjectType::Procedure, ObjectType::Exception, ObjectType::Sequence,
-                         ObjectType::Function, ObjectType::Package})
-        types << QString::number(int(t));
+    for (const ObjectKindRow &row : objectKinds()) {
+        const QString type = QString::number(int(row.type));
+        if (!types.contains(type))
+            types << type;
+    }
     if (memberships)
         types << QString::number(int(ObjectType::Role));
     return types.join(QStringLiteral(", "));
@@ -304,51 +266,40 @@ QStringList userListSql()
 namespace {
 
 // Where each kind of object is kept, as one block of a list's text. The objects are named R.
-struct Source
+// The kinds with a table of their own to list them from (a view is listed with the tables).
+std::vector<const ObjectKindRow *> sources()
 {
-    const char *table;
-    const char *name;
-    const char *kind; // an expression over the object's row
-    ObjectType type;
-    const char *condition; // none of the server's own, no packaged procedure or function
-};
-
-const Source sources[] = {
-    {"RDB$RELATIONS", "RDB$RELATION_NAME", "IIF(R.RDB$VIEW_BLR IS NULL, 'T', 'V')", ObjectType::Relation,
-     "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
-    {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "'P'", ObjectType::Procedure,
-     "R.RDB$PACKAGE_NAME IS NULL AND R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
-    {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "'F'", ObjectType::Function,
-     "R.RDB$PACKAGE_NAME IS NULL AND R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
-    {"RDB$PACKAGES", "RDB$PACKAGE_NAME", "'K'", ObjectType::Package, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
-    // A sequence the server made for an identity column carries flag 6.
-    {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "'S'", ObjectType::Sequence, "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"},
-    {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "'E'", ObjectType::Exception, "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1"},
-};
-
-const Source &sourceOf(ObjectType type)
-{
-    for (const Source &source : sources) {
-        if (source.type == type)
-            return source;
+    std::vector<const ObjectKindRow *> out;
+    for (const ObjectKindRow &row : objectKinds()) {
+        if (row.table)
+            out.push_back(&row);
     }
-    return sources[0];
+    return out;
+}
+
+const ObjectKindRow &sourceOf(ObjectType type)
+{
+    for (const ObjectKindRow *source : sources()) {
+        if (source->type == type)
+            return *source;
+    }
+    return *sources().front();
 }
 
 // The objects of one kind, each with its kind, that a user or role holds a right on (when
 // held); more, when given, is a further condition on R.
-QStringList block(const Source &source, bool held, const QString &more = {})
+QStringList block(const ObjectKindRow &source, bool held, const QString &more = {})
 {
     QStringList lines{QStringLiteral("SELECT R.%1 AS RDB$RELATION_NAME, %2 AS KIND")
-                          .arg(QLatin1String(source.name), QLatin1String(source.kind)),
+                          .arg(QLatin1String(source.nameColumn), QLatin1String(source.letterExpression)),
                       QStringLiteral("FROM %1 R").arg(QLatin1String(source.table)),
                       QStringLiteral("WHERE %1").arg(QLatin1String(source.condition))};
     if (!more.isEmpty())
-        lines << QStringLiteral("AND ") + more.arg(QLatin1String(source.name));
+        lines << QStringLiteral("AND ") + more.arg(QLatin1String(source.nameColumn));
     if (held) {
         lines << QStringLiteral("AND EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P")
               << QStringLiteral("WHERE P.RDB$RELATION_NAME = R.%1 AND P.RDB$OBJECT_TYPE = %2 AND %3)")
-                     .arg(QLatin1String(source.name))
+                     .arg(QLatin1String(source.nameColumn))
                      .arg(int(source.type))
                      .arg(grantees());
     }
@@ -365,10 +316,10 @@ QStringList block(const Source &source, bool held, const QString &more = {})
 QStringList relationListSql()
 {
     QStringList lines;
-    for (const Source &source : sources) {
+    for (const ObjectKindRow *source : sources()) {
         if (!lines.isEmpty())
             lines << QStringLiteral("UNION ALL");
-        lines << block(source, true);
+        lines << block(*source, true);
     }
     lines << QStringLiteral("ORDER BY 1, 2");
     return lines;
@@ -382,12 +333,12 @@ QString listedKindSql(ObjectType type)
 QString objectsTakingRightsOfSql(ObjectType type)
 {
     QStringList lines;
-    for (const Source &source : sources) {
-        if (source.type == ObjectType::Relation || copiedCodes(source.type) != copiedCodes(type))
+    for (const ObjectKindRow *source : sources()) {
+        if (source->type == ObjectType::Relation || copiedCodes(source->type) != copiedCodes(type))
             continue;
         if (!lines.isEmpty())
             lines << QStringLiteral("UNION ALL");
-        lines << block(source, false);
+        lines << block(*source, false);
     }
     lines << QStringLiteral("ORDER BY 1, 2");
     return lines.join(QLatin1Char(' '));

@@ -1,6 +1,7 @@
 // The GRANT and REVOKE texts the program sends, and the words its questions use for rows.
 
 #include "rules/Catalogue.h"
+#include "rules/Kinds.h"
 #include "rules/PlanModel.h"
 
 namespace plans {
@@ -41,22 +42,11 @@ QString granteeSql(const Row &row, NameKind kind)
 QString objectSql(const Row &row)
 {
     const QString object = sqlName(row.relation, NameKind::Catalogue);
-    switch (row.object) {
-    case ObjectKind::Procedure:
-        return QStringLiteral("EXECUTE ON PROCEDURE ") + object;
-    case ObjectKind::Function:
-        return QStringLiteral("EXECUTE ON FUNCTION ") + object;
-    case ObjectKind::Package:
-        return QStringLiteral("EXECUTE ON PACKAGE ") + object;
-    case ObjectKind::Sequence:
-        return QStringLiteral("USAGE ON SEQUENCE ") + object;
-    case ObjectKind::Exception:
-        return QStringLiteral("USAGE ON EXCEPTION ") + object;
-    case ObjectKind::Role:
+    if (row.object == ObjectKind::Role)
         return object;
-    case ObjectKind::Relation:
-        break;
-    }
+    const catalogue::ObjectKindRow *kind = catalogue::kindRowOf(row.object);
+    if (kind && *kind->grantOn)
+        return QLatin1String(kind->grantOn) + object;
     QString privilege = keyword(row.code);
     if (!row.column.isEmpty())
         privilege += QStringLiteral(" (") + sqlName(row.column, NameKind::Catalogue) + QLatin1Char(')');
@@ -131,22 +121,10 @@ QString granteeKindText(GranteeKind kind)
 
 QString objectKindText(ObjectKind kind)
 {
-    switch (kind) {
-    case ObjectKind::Function:
-        return QStringLiteral("function");
-    case ObjectKind::Package:
-        return QStringLiteral("package");
-    case ObjectKind::Sequence:
-        return QStringLiteral("sequence");
-    case ObjectKind::Exception:
-        return QStringLiteral("exception");
-    case ObjectKind::Role:
+    if (kind == ObjectKind::Role)
         return QStringLiteral("role");
-    case ObjectKind::Relation:
-    case ObjectKind::Procedure:
-        break;
-    }
-    return {};
+    const catalogue::ObjectKindRow *row = catalogue::kindRowOf(kind);
+    return row ? QString::fromLatin1(row->subject) : QString();
 }
 
 QString describeRows(const Rows &rows, int shown)
