@@ -2,6 +2,7 @@
 // revoke takes, and what goes with them when a holder loses the last row of a privilege he
 // held with the grant option.
 
+#include "rules/RevokeModel.h"
 #include "rules/Catalogue.h"
 #include "rules/PlanModel.h"
 
@@ -217,26 +218,6 @@ Rows lostOf(const std::vector<const Row *> &before, const std::vector<const Row 
 } // namespace detail
 
 using namespace detail;
-
-bool Row::sameGrant(const Row &other) const
-{
-    return samePair(other) && grantor == other.grantor;
-}
-
-// The cheap comparisons first: most rows differ in their code or their holder.
-bool Row::samePair(const Row &other) const
-{
-    return code == other.code && object == other.object && sameHolderKind(userKind, other.userKind)
-           && user == other.user && column == other.column && relation == other.relation;
-}
-
-QStringList Plan::statements() const
-{
-    QStringList list;
-    for (const Step &s : steps)
-        list << s.sql;
-    return list;
-}
 
 void useServerRules(const Login &login)
 {

@@ -1,5 +1,6 @@
 // The GRANT and REVOKE texts the program sends, and the words its questions use for rows.
 
+#include "rules/Statements.h"
 #include "rules/Catalogue.h"
 #include "rules/Kinds.h"
 #include "rules/PlanModel.h"
