@@ -25,18 +25,18 @@ QByteArray readRegularFile(const QString &path)
     if (fd < 0) {
         if (errno == ENOENT)
             return {};
-        throw EngineError(QStringLiteral("Cannot read the alias file %1: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(QStringLiteral("Cannot read the alias file %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw EngineError(QStringLiteral("Cannot read the alias file %1: it is not a regular file").arg(path));
+        throw FileError(QStringLiteral("Cannot read the alias file %1: it is not a regular file").arg(path));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw EngineError(QStringLiteral("Cannot read the alias file %1: %2").arg(path, file.errorString()));
+        throw FileError(QStringLiteral("Cannot read the alias file %1: %2").arg(path, file.errorString()));
     }
     return file.readAll();
 }

@@ -67,6 +67,8 @@ bool dispatch(const std::function<void()> &handler)
         ui().errorBox(applicationTitle(), errorBoxText(e.message()));
     } catch (const InputError &e) {
         ui().errorBox(applicationTitle(), errorBoxText(e.message()));
+    } catch (const FileError &e) {
+        ui().errorBox(applicationTitle(), errorBoxText(e.message()));
     } catch (const std::exception &e) {
         ui().errorBox(applicationTitle(), errorBoxText(QString::fromUtf8(e.what())));
     }

@@ -6,6 +6,14 @@
 
 namespace platform {
 
+namespace {
+
+// Ends a read a stop came in the middle of: not an error of the engine.
+struct Stopped
+{};
+
+} // namespace
+
 BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent)
 {
     m_thread = std::thread([this] { run(); });
@@ -128,7 +136,7 @@ BackgroundReader::Result BackgroundReader::perform(const Request &request)
             connection = m_connection;
             // A stop that came during the attach cancelled nothing: the attachment goes now.
             if (m_detach)
-                throw EngineError(QStringLiteral("stopped"));
+                throw Stopped();
         }
         // The read transaction reads committed rows: each statement sees the latest commit.
         for (const Request::Statement &statement : request.statements) {
@@ -136,13 +144,16 @@ BackgroundReader::Result BackgroundReader::perform(const Request &request)
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_detach || m_quit)
-                    throw EngineError(QStringLiteral("stopped"));
+                    throw Stopped();
             }
             std::unique_ptr<PreparedStatement> &prepared = m_prepared[statement.sql];
             if (!prepared || !prepared->prepared())
                 prepared = connection->prepare(statement.sql);
             result.sets.push_back(prepared->run(statement.parameters));
         }
+    } catch (const Stopped &) {
+        result.sets.clear();
+        result.error = QStringLiteral("stopped");
     } catch (const EngineError &e) {
         result.sets.clear();
         result.error = e.message();

@@ -45,6 +45,20 @@ private:
     std::string m_utf8;
 };
 
+// A file the program could not read or write (the alias file, a script being saved): shown like
+// any other error.
+class FileError : public std::exception
+{
+public:
+    explicit FileError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
 // Ends a handler without any message (a popup without a connection, type-to-jump).
 class SilentAbort : public std::exception
 {

@@ -49,8 +49,8 @@ void TKelvaronForm::SaveItemClick()
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::InputError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+        throw platform::FileError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
     out.write(plans::privilegeScript(rows, header, login()).toUtf8());
     if (!out.commit())
-        throw platform::InputError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+        throw platform::FileError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
 }

@@ -190,7 +190,7 @@ void TestEngine::aliasFileThatIsNoFile()
     try {
         platform::AliasSession::defaultSession().aliasNames();
         QFAIL("an alias file that is no regular file was read");
-    } catch (const platform::EngineError &e) {
+    } catch (const platform::FileError &e) {
         QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("not a regular file")),
                  qPrintable(e.message()));
     }
