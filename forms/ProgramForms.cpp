@@ -10,6 +10,7 @@
 ProgramForms::ProgramForms()
 {
     platform::setApplicationTitle(QStringLiteral("Kelvaron"));
+    platform::showJournalWarnings();
     KelvaronForm = new TKelvaronForm;
     CopyForm = new TCopyForm;
     RolesForm = new TRolesForm;

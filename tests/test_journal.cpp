@@ -2,6 +2,7 @@
 // and that a journal that cannot be written is reported once and then left alone.
 
 #include "platform/Journal.h"
+#include "platform/Ui.h"
 #include "support/Support.h"
 
 #include <QDateTime>
@@ -260,6 +261,7 @@ void TestJournal::folderIsPrivate()
 void TestJournal::unwritableIsReportedOnce()
 {
     testing::ScriptedUi ui;
+    platform::showJournalWarnings(); // as the program's start-up does
     Journal &journal = Journal::instance();
 
     // A file where the journal's folder belongs.
