@@ -333,8 +333,12 @@ private:
     mutable bool m_coverFailed = false;
     bool covers(int detailRow) const;
     FlagCover pageAround(int detailRow) const;
-    // Reads the rows of the page around a detail row the privilege rows do not cover.
+    // Reads the rows of the page around a detail row the privilege rows do not cover: quietly
+    // while drawing (coverRow), raising for a command that acts on what a cell shows.
     void coverRow(int detailRow) const;
+    void requireCovered(int detailRow);
+    // Counts the steps' readings of the privilege rows (a page read while scrolling is none).
+    quint64 m_steps = 0;
     // The value of each parameter of PrivQuery: the master's name, its object type, the cover.
     QString privilegeParam(const QString &name, const FlagCover &cover) const;
     void openPrivileges(const FlagCover &cover) const;

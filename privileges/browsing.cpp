@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
 
 using platform::DataSet;
@@ -171,17 +172,18 @@ QString TKelvaronForm::privilegeParam(const QString &name, const FlagCover &cove
     return MasterQuery->field(0)->asString();
 }
 
+// Rows the reader supplied stand for the objects they were read for, wherever the screen
+// stands now: a row drawn outside them reads its page.
 void TKelvaronForm::openPrivileges(const FlagCover &cover) const
 {
     PrivQuery->close();
-    if (m_suppliedCover && !(*m_suppliedCover == cover))
-        PrivQuery->dropSupplied();
+    const FlagCover opened = m_suppliedCover ? *m_suppliedCover : cover;
     m_suppliedCover.reset();
     const QStringList &names = PrivQuery->paramNames();
     for (int i = 0; i < names.size(); ++i)
-        PrivQuery->setParam(i, privilegeParam(names[i], cover));
+        PrivQuery->setParam(i, privilegeParam(names[i], opened));
     PrivQuery->open();
-    m_cover = cover;
+    m_cover = opened;
     m_coverFailed = false;
 }
 
@@ -216,16 +218,26 @@ bool TKelvaronForm::covers(int detailRow) const
     return names::compare(m_cover.from, name) <= 0 && names::compare(name, m_cover.to) <= 0;
 }
 
-// Asked while the grid draws: nothing may escape from here.
+// Asked while the grid draws: nothing may escape from here. A read that fails is not tried
+// again before the next step; its error (a lost connection too) goes through the dispatch once
+// the drawing is over, as any handler's would.
 void TKelvaronForm::coverRow(int detailRow) const
 {
-    if (m_coverFailed || covers(detailRow) || !PrivQuery->active() || MasterQuery->recNo() < 0)
+    if (m_coverFailed || !PrivQuery->active() || covers(detailRow) || MasterQuery->recNo() < 0
+        || !Database->connected())
         return;
     try {
         openPrivileges(pageAround(detailRow));
-    } catch (const std::exception &) {
+    } catch (const platform::EngineError &e) {
         m_coverFailed = true;
+        QTimer::singleShot(0, this, [e] { platform::dispatch([&] { throw e; }); });
     }
+}
+
+void TKelvaronForm::requireCovered(int detailRow)
+{
+    if (!covers(detailRow))
+        openPrivileges(pageAround(detailRow));
 }
 
 // The memberships read on the window's thread: after connecting when the reader could not read
@@ -263,6 +275,7 @@ void TKelvaronForm::openDetail()
         const int row = name.isEmpty() ? -1 : DetailQuery->rowOf(name, kind);
         if (row > 0)
             DetailQuery->moveTo(row);
+        ++m_steps;
         openPrivileges(pageAround(DetailQuery->recNo()));
     }
     if (MasterQuery == RelationSet)
@@ -290,7 +303,9 @@ void TKelvaronForm::RereadFlags()
 {
     if (m_membershipsStale)
         readMemberships();
-    openPrivileges(pageAround(DetailQuery->recNo()));
+    ++m_steps;
+    // The page on the screen, wherever the current row stands.
+    openPrivileges(pageAround(-1));
     DetailGrid->gridModel()->refresh();
 }
 
@@ -367,6 +382,8 @@ const shown::Rows &TKelvaronForm::shownRows() const
             rows.push_back(std::move(row));
         }
         m_shownRows = shown::Rows(std::move(rows), ofUser, user, m_memberships.roleNames(), m_rolesPassOn);
+        if (ofUser)
+            m_shownRows.setRolesHoldingRights(m_memberships.rolesHoldingRights());
         m_shownRowsOf = PrivQuery->generation();
         m_shownMembershipsOf = m_membershipsRead;
     }
@@ -487,10 +504,10 @@ QVariant TKelvaronForm::nameCellData(const DataSet *list, int row, int role)
     // A role in the user list names its members, a user his membership of RDB$ADMIN (each read
     // once for each reading of the rows).
     if (list == UserSet && Database->connected()) {
-        if (m_roleMembersOf != PrivQuery->generation()) {
+        if (m_roleMembersOf != m_steps) {
             m_roleMembers.clear();
             m_systemPrivileges.clear();
-            m_roleMembersOf = PrivQuery->generation();
+            m_roleMembersOf = m_steps;
             // Asked while the grid draws: nothing may escape from here.
             try {
                 if (login().rolesFromFour())
@@ -540,9 +557,9 @@ QString TKelvaronForm::administratorLine(const QString &user)
 {
     if (m_memberships.roleNames().contains(user))
         return {};
-    if (m_administratorsOf != PrivQuery->generation()) {
+    if (m_administratorsOf != m_steps) {
         m_administrators.clear();
-        m_administratorsOf = PrivQuery->generation();
+        m_administratorsOf = m_steps;
         // Asked while the grid draws: nothing may escape from here.
         try {
             m_administrators = serverRows().administrators();

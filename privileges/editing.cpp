@@ -123,6 +123,7 @@ void TKelvaronForm::toggleCell(int column)
     const QString user = UserSet->field(0)->asString();
     const plans::ObjectKind object = relationObject();
     const QChar code = catalogue::codeOf(catalogue::Flag(column), catalogue::ObjectType(object));
+    requireCovered(DetailQuery->recNo());
     const bool shown = !heldLetter(DetailQuery->recNo(), catalogue::Flag(column)).isEmpty();
     const QString keyword = plans::keyword(code);
     CommandRun run((shown ? QStringLiteral("Revoke ") : QStringLiteral("Grant ")) + keyword, relationText());

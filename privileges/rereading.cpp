@@ -127,7 +127,7 @@ void TKelvaronForm::applyReread(const platform::BackgroundReader::Result &result
     if (!result.error.isEmpty() || !connectedToLists() || !MasterQuery->active())
         return;
     if (asked.changes != m_changes) {
-        startReread();
+        platform::dispatch([&] { startReread(); });
         return;
     }
     platform::dispatch([&] { applyLists(result, asked); });
@@ -140,8 +140,9 @@ void TKelvaronForm::applyLists(const platform::BackgroundReader::Result &result,
 {
     const platform::ResultSet &users = result.sets.at(0);
     const platform::ResultSet &relations = result.sets.at(1);
+    // Read after the last change: they stand, changed or not.
     const bool membershipsChanged = result.sets.at(2).rows != m_membershipRows;
-    if (membershipsChanged)
+    if (membershipsChanged || m_membershipsStale)
         takeMemberships(result.sets.at(2).rows);
     const bool masterSame = MasterQuery->sameRows(UserSet == MasterQuery ? users : relations);
     const bool detailSame = DetailQuery->sameRows(UserSet == DetailQuery ? users : relations);

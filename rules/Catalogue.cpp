@@ -389,15 +389,20 @@ QStringList privilegesOfUserSql()
             QStringLiteral("AND ") + shownRows()};
 }
 
-// Every role, each with its memberships: from the roles, each looked up by its name in the
-// object's index, so that no holder's rows are gathered.
+// Every role, whether it holds a right on an object the lists show (looked up once per role by
+// its name in the holder's index), and each of its memberships: from the roles, each looked up
+// by its name in the object's index, so that no holder's rows are gathered.
 QString membershipsSql()
 {
-    return QStringLiteral("SELECT R.RDB$ROLE_NAME, COALESCE(R.RDB$SYSTEM_FLAG, 0), P.RDB$USER, P.RDB$USER_TYPE, "
-                          "P.RDB$FIELD_NAME, P.RDB$GRANT_OPTION, P.RDB$GRANTOR FROM RDB$ROLES R LEFT JOIN "
-                          "RDB$USER_PRIVILEGES P ON P.RDB$RELATION_NAME = R.RDB$ROLE_NAME AND P.RDB$OBJECT_TYPE = %1 "
-                          "AND P.RDB$PRIVILEGE = 'M' ORDER BY 1")
-        .arg(int(ObjectType::Role));
+    return QStringLiteral("SELECT R.ROLE_NAME, R.SYSTEM_FLAG, M.RDB$USER, M.RDB$USER_TYPE, M.RDB$FIELD_NAME, "
+                          "M.RDB$GRANT_OPTION, M.RDB$GRANTOR, R.HOLDS FROM (SELECT R.RDB$ROLE_NAME AS ROLE_NAME, "
+                          "COALESCE(R.RDB$SYSTEM_FLAG, 0) AS SYSTEM_FLAG, IIF(EXISTS (SELECT 1 FROM "
+                          "RDB$USER_PRIVILEGES P WHERE P.RDB$USER = R.RDB$ROLE_NAME AND P.RDB$USER_TYPE = %2 AND %3), "
+                          "1, 0) AS HOLDS FROM RDB$ROLES R) R LEFT JOIN RDB$USER_PRIVILEGES M ON M.RDB$RELATION_NAME = "
+                          "R.ROLE_NAME AND M.RDB$OBJECT_TYPE = %1 AND M.RDB$PRIVILEGE = 'M' ORDER BY 1, 3, 4, 5, 7")
+        .arg(int(ObjectType::Role))
+        .arg(int(GranteeType::Role))
+        .arg(shownRows());
 }
 
 // Every row on the object of that kind, then the memberships of the roles among its holders and,

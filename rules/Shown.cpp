@@ -311,6 +311,12 @@ QStringList Rows::roleLines() const
     if (m_ownOnly || !m_ofUser)
         return {};
     const QHash<QString, Reach> &reach = reachOf(m_user);
+    if (m_holdingKnown) {
+        for (auto it = reach.begin(); it != reach.end(); ++it) {
+            if (it.key() != m_user && m_holding.contains(it.key()))
+                roles << it.key();
+        }
+    }
     for (const Row &r : m_rows) {
         if (isRole(r) && r.holder != m_user && !isMembership(r) && reach.contains(r.holder)
             && !roles.contains(r.holder))
@@ -348,6 +354,8 @@ Memberships::Memberships(const std::vector<QVector<QString>> &rows)
     for (const QVector<QString> &r : rows) {
         if (r.value(1).toInt() == 0)
             m_roleNames.insert(r.value(0));
+        if (r.value(7).toInt() != 0)
+            m_holding.insert(r.value(0));
         if (r.value(2).isEmpty())
             continue;
         Row row;

@@ -68,6 +68,13 @@ public:
     // HR_CLERK: its rights count at every connection". None for PUBLIC, nor for a role where the
     // server passes no role's rights on.
     QStringList roleLines() const;
+    // Rows of a user read for some objects only: the roles that hold a right on any object, of
+    // which roleLines names those the user has.
+    void setRolesHoldingRights(const QSet<QString> &roles)
+    {
+        m_holding = roles;
+        m_holdingKnown = true;
+    }
 
 private:
     // How a role's rights come to a name: at every connection, through the default role named
@@ -102,6 +109,8 @@ private:
     QHash<QString, Memberships> m_edges; // each member's roles, PUBLIC's and a role's too
     mutable QHash<QString, QHash<QString, Reach>> m_reach; // by name, worked out when first asked
     std::vector<int> m_public; // rows on an object: PUBLIC's rows
+    QSet<QString> m_holding;
+    bool m_holdingKnown = false;
 };
 
 // Every role's memberships, read once with the lists; a step takes from them those that tell
@@ -119,11 +128,14 @@ public:
     std::vector<Row> reaching(const QString &name) const;
     // The roles of the database but the server's own.
     const QSet<QString> &roleNames() const { return m_roleNames; }
+    // The roles that hold a right on an object the lists show.
+    const QSet<QString> &rolesHoldingRights() const { return m_holding; }
 
 private:
     std::vector<Row> m_rows;
     QHash<QString, std::vector<int>> m_byHolder;
     QSet<QString> m_roleNames;
+    QSet<QString> m_holding;
 };
 
 } // namespace shown

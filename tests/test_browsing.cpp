@@ -671,7 +671,8 @@ void TestBrowsing::flagsAgreeWithTheCatalogue()
 void TestBrowsing::pagesScrolledIntoViewShowTheServer()
 {
     QStringList statements = testing::fixture();
-    statements << QStringLiteral("CREATE ROLE PAGING") << QStringLiteral("GRANT PAGING TO PAGER");
+    statements << QStringLiteral("CREATE ROLE PAGING") << QStringLiteral("GRANT PAGING TO PAGER")
+               << QStringLiteral("CREATE ROLE FARAWAY") << QStringLiteral("GRANT FARAWAY TO PAGER");
     for (int i = 0; i < 150; ++i) {
         const QString table = QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
         statements << QStringLiteral("CREATE TABLE %1 (ID INTEGER, NAME VARCHAR(10))").arg(table);
@@ -684,6 +685,8 @@ void TestBrowsing::pagesScrolledIntoViewShowTheServer()
         if (i % 7 == 0)
             statements << QStringLiteral("GRANT DELETE ON %1 TO PUBLIC").arg(table);
     }
+    // FARAWAY's one right is on the last table.
+    statements << QStringLiteral("GRANT SELECT ON T149 TO FARAWAY");
     w = std::make_unique<testing::Window>(statements, QStringLiteral("paged.fdb"));
     restartWith({});
     platform::DataGrid *grid = KelvaronForm->DetailGrid;
@@ -707,6 +710,14 @@ void TestBrowsing::pagesScrolledIntoViewShowTheServer()
     QStringList whole;
     for (int r = 0; r < detail->recordCount(); ++r)
         whole << rowText(r);
+    auto masterTip = [] {
+        return KelvaronForm->MasterGrid->model()
+            ->index(KelvaronForm->MasterQuery->recNo(), 0)
+            .data(Qt::ToolTipRole)
+            .toString();
+    };
+    const QString pagerTip = masterTip();
+    QVERIFY2(pagerTip.contains(QStringLiteral("member of role FARAWAY")), qPrintable(pagerTip));
 
     grid->resize(size);
     moveTo(detail, detail->valueAt(0, 0));
@@ -725,6 +736,8 @@ void TestBrowsing::pagesScrolledIntoViewShowTheServer()
     };
     QVERIFY(readFor(QStringLiteral("T000")));
     QVERIFY(!readFor(QStringLiteral("T147")));
+    // The user's roles are named whatever objects were read.
+    QCOMPARE(masterTip(), pagerTip);
 
     testing::Check check(w->db);
     grid->setFocus();
@@ -765,6 +778,18 @@ void TestBrowsing::pagesScrolledIntoViewShowTheServer()
     QCOMPARE(w->statements(), QStringList{QStringLiteral("REVOKE SELECT ON T144 FROM PAGER")});
     QCOMPARE(flags(), QStringLiteral("-U---"));
     QVERIFY(!testing::Check(w->db).holds(QStringLiteral("PAGER"), QStringLiteral("T144"), QLatin1Char('S')));
+
+    // A page read while drawing meets a lost connection: told once, and the window goes back to
+    // the state before connecting.
+    {
+        testing::Check admin(w->db);
+        admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    }
+    QCOMPARE(KelvaronForm->heldLetter(0, catalogue::Flag::Select), QString());
+    QTRY_COMPARE(w->ui().boxes.size(), 1);
+    QVERIFY2(w->ui().boxes[0].text.startsWith(QStringLiteral("The connection to TEST was lost")),
+             qPrintable(w->ui().boxes[0].text));
+    verifyNotConnected();
 }
 
 void TestBrowsing::typeToJump_data()

@@ -395,7 +395,7 @@ void TestNames::catalogueTextsGiveTheListsRows()
     auto rows = [&](const QStringList &lines, const QStringList &parameters = {}) {
         QString text = lines.join(QLatin1Char('\n'));
         text.replace(QStringLiteral(":From"), QStringLiteral("''"))
-            .replace(QStringLiteral(":To"), QStringLiteral("'~'"));
+            .replace(QStringLiteral(":To"), QLatin1Char('\'') + QChar(0xFFFD) + QLatin1Char('\''));
         const QStringList names{QStringLiteral(":User"), QStringLiteral(":Table"), QStringLiteral(":Kind")};
         for (const QString &name : names) {
             if (!text.contains(name))
@@ -426,10 +426,8 @@ void TestNames::catalogueTextsGiveTheListsRows()
                 QStringLiteral("AND ") + catalogue::notSystemRelation(), QStringLiteral("ORDER BY 1")});
     QVERIFY2(distinct == relations, qPrintable(distinct.join(' ')));
 
-    // The owner's rows on the system relations show nowhere. (On Firebird 4 and 5 the owner's
-    // default membership of RDB$ADMIN comes with the rows, as any default role's does.)
-    QStringList ofOwner = rows(catalogue::privilegesOfUserSql(), {QStringLiteral("SYSDBA")});
-    ofOwner.removeIf([](const QString &row) { return row.section(QLatin1Char('|'), 2, 2) == QLatin1String("13"); });
+    // The owner's rows on the system relations show nowhere.
+    const QStringList ofOwner = rows(catalogue::privilegesOfUserSql(), {QStringLiteral("SYSDBA")});
     QStringList owned = names(ofOwner);
     owned.removeDuplicates();
     owned.sort();
