@@ -687,6 +687,7 @@ void TestBrowsing::pagesScrolledIntoViewShowTheServer()
     }
     // FARAWAY's one right is on the last table.
     statements << QStringLiteral("GRANT SELECT ON T149 TO FARAWAY");
+    w.reset();
     w = std::make_unique<testing::Window>(statements, QStringLiteral("paged.fdb"));
     restartWith({});
     platform::DataGrid *grid = KelvaronForm->DetailGrid;
