@@ -44,8 +44,7 @@ TKelvaronForm::TKelvaronForm(QWidget *parent)
     m_idleTimer->setInterval(rereadDelay);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { rereadWhenIdle(); });
     m_reader = new platform::BackgroundReader(this);
-    connect(m_reader, &platform::BackgroundReader::finished, this,
-            [this](const platform::BackgroundReader::Result &result) { applyReread(result); });
+    m_reader->finished = [this](const platform::BackgroundReader::Result &result) { applyReread(result); };
     // The window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
     platform::setConnectionLostHandler([this] { DatabaseConnectionLost(); });

@@ -2,7 +2,7 @@
 
 #include "platform/Errors.h"
 
-#include <QMetaObject>
+#include <QTimer>
 
 namespace platform {
 
@@ -14,8 +14,10 @@ struct Stopped
 
 } // namespace
 
-BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent)
+BackgroundReader::BackgroundReader(QObject *parent) : QObject(parent), m_poll(new QTimer(this))
 {
+    m_poll->setInterval(2);
+    connect(m_poll, &QTimer::timeout, this, [this] { handOver(); });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -46,6 +48,7 @@ void BackgroundReader::read(Request request)
         m_waitingEpoch = epoch;
     }
     m_wake.notify_all();
+    m_poll->start();
 }
 
 // On the owner's thread: the results that came, each to `finished` unless a stop came after it
@@ -62,14 +65,18 @@ void BackgroundReader::handOver()
             continue;
         if (m_outstanding > 0)
             --m_outstanding;
-        emit finished(result);
+        if (finished)
+            finished(result);
     }
+    if (m_outstanding == 0)
+        m_poll->stop();
 }
 
 void BackgroundReader::stop()
 {
     ++m_epoch;
     m_outstanding = 0;
+    m_poll->stop();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_done.clear();
     m_waiting.reset();
@@ -108,8 +115,6 @@ void BackgroundReader::run()
             continue;
         result.ticket = request->ticket;
         m_done.emplace_back(epoch, std::move(result));
-        QMetaObject::invokeMethod(
-            this, [this] { handOver(); }, Qt::QueuedConnection);
     }
 }
 

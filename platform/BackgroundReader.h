@@ -18,6 +18,8 @@
 // goes on. One read at a time; a read asked for while one runs waits for it and replaces any
 // other still waiting. The attachment is made at the first read and kept for the next ones;
 // a read whose attachment fails answers the error, and the next read tries again.
+class QTimer;
+
 namespace platform {
 
 class BackgroundReader : public QObject
@@ -52,7 +54,7 @@ public:
     ~BackgroundReader() override;
 
     // Starts a read. Its result comes to `finished` on the owner's thread, unless stop() came
-    // first: the reader's thread posts it to the owner's event loop, nothing polls.
+    // first.
     void read(Request request);
     // Cancels the statement running, drops the read waiting and lets go of the attachment,
     // without waiting for any of it: no result asked for before reaches `finished`.
@@ -62,18 +64,17 @@ public:
     // Whether the thread holds an attachment now.
     bool attached() const;
 
-signals:
-    void finished(const platform::BackgroundReader::Result &result);
+    std::function<void(const Result &)> finished;
 
 private:
     void run();
     Result perform(const Request &request);
     void detach();
 
-    // Results handed over: the reader's thread puts them here and posts a call to handOver,
-    // which the owner's thread runs, so that nothing crosses between the threads but under
-    // m_mutex.
+    // Results handed over: the reader's thread puts them here, the owner's thread takes them
+    // on its timer, so that nothing crosses between the threads but under m_mutex.
     std::vector<std::pair<quint64, Result>> m_done;
+    QTimer *m_poll = nullptr;
     void handOver();
 
     mutable std::mutex m_mutex;
