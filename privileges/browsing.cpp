@@ -362,19 +362,25 @@ const shown::Rows &TKelvaronForm::shownRows() const
     } else if (m_shownRowsOf != PrivQuery->generation() || m_shownMembershipsOf != m_membershipsRead) {
         const bool ofUser = DetailQuery == RelationSet;
         // The name the rows were read for, whatever the master stands on now.
-        const QString user
-            = ofUser ? PrivQuery->param(int(PrivQuery->paramNames().indexOf(QStringLiteral("User")))) : QString();
+        auto param = [this](const char *name) {
+            return PrivQuery->param(int(PrivQuery->paramNames().indexOf(QLatin1String(name))));
+        };
+        const QString user = ofUser ? param("User") : QString();
         std::vector<shown::Row> rows = ofUser ? m_memberships.reaching(user) : std::vector<shown::Row>();
         const int count = PrivQuery->recordCount();
         rows.reserve(rows.size() + size_t(count));
         auto at = [&](int r, const platform::Field *f) { return PrivQuery->valueAt(r, f->index()); };
+        // The rows on an object do not name it: those of its holders are on the relation shown,
+        // a membership's on its role.
+        const QString shownObject = ofUser ? QString() : param("Table");
         for (int r = 0; r < count; ++r) {
             shown::Row row;
-            row.name = at(r, PrivQueryName);
-            row.objectType = catalogue::ObjectType(at(r, PrivQueryObjectType).toInt());
+            row.object = catalogue::ObjectType(at(r, PrivQueryObjectType).toInt());
             row.code = catalogue::kindIn(at(r, PrivQueryPrivilege));
-            row.holder = at(r, PrivQueryHolder);
-            row.holderType = at(r, PrivQueryHolderType).toInt();
+            const bool membership = row.object == catalogue::ObjectType::Role && row.code == QLatin1Char('M');
+            row.user = ofUser || !membership ? at(r, PrivQueryHolder) : at(r, PrivQueryName);
+            row.relation = ofUser ? at(r, PrivQueryName) : membership ? at(r, PrivQueryHolder) : shownObject;
+            row.userKind = catalogue::GranteeType(at(r, PrivQueryHolderType).toInt());
             row.column = at(r, PrivQueryColumn);
             row.grantOption = at(r, PrivQueryGrantOption).toInt() != 0;
             row.grantor = at(r, PrivQueryGrantor);

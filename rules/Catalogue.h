@@ -17,8 +17,17 @@ enum class ObjectType {
     Function = 15,
     Package = 18
 };
-// RDB$USER_PRIVILEGES.RDB$USER_TYPE: what kind of grantee holds it.
-enum class GranteeType { User = 8, Role = 13 };
+// RDB$USER_PRIVILEGES.RDB$USER_TYPE: what kind of grantee holds it, as a row can hold it.
+enum class GranteeType {
+    View = 1,
+    Trigger = 2,
+    Procedure = 5,
+    User = 8,
+    UnixGroup = 12,
+    Role = 13,
+    Function = 15,
+    Package = 18
+};
 
 // The lists hold the objects a right is granted on by name: tables and views, stand-alone
 // procedures and functions, packages, sequences and exceptions, none of the server's own (not

@@ -11,17 +11,8 @@
 // and a plan's steps.
 namespace plans {
 
-// RDB$USER_PRIVILEGES.RDB$USER_TYPE values a row can hold.
-enum class GranteeKind {
-    View = 1,
-    Trigger = 2,
-    Procedure = 5,
-    User = 8,
-    UnixGroup = 12,
-    Role = 13,
-    Function = 15,
-    Package = 18
-};
+// RDB$USER_PRIVILEGES.RDB$USER_TYPE of who holds a privilege row.
+using GranteeKind = catalogue::GranteeType;
 
 // RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE of what a privilege row is on, as the catalogue names it.
 // A role membership is a row on the role, privilege M, its grant option the admin option.
@@ -37,7 +28,7 @@ struct ObjectName
 using ObjectNames = std::vector<ObjectName>;
 
 // One row of RDB$USER_PRIVILEGES on a relation, a stored procedure or function, a package, a
-// sequence or an exception.
+// sequence, an exception or a role (a membership): what the plans read and the flags show.
 struct Row
 {
     QString user;
@@ -52,6 +43,8 @@ struct Row
     bool grantOptionOnly = false;
     // A user's row whose name is also a role's: a statement names the grantee as USER.
     bool userNamedLikeRole = false;
+    // As the detail list shows it: the grantor no longer holds it with the grant option.
+    bool orphaned = false;
 
     // The same grant: holder, object, privilege, column and grantor.
     bool sameGrant(const Row &other) const;

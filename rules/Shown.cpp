@@ -13,12 +13,12 @@ namespace {
 
 bool isRole(const Row &r)
 {
-    return r.holderType == int(catalogue::GranteeType::Role);
+    return r.userKind == catalogue::GranteeType::Role;
 }
 
 bool isMembership(const Row &r)
 {
-    return r.objectType == catalogue::ObjectType(int(catalogue::GranteeType::Role)) && r.code == QLatin1Char('M');
+    return r.object == catalogue::ObjectType::Role && r.code == QLatin1Char('M');
 }
 
 const QString publicName = QStringLiteral("PUBLIC");
@@ -39,15 +39,12 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
         if (isMembership(r)) {
             // A default membership (Firebird 4 on) keeps "D" in the column.
             const bool isDefault = r.column == QLatin1String("D");
-            if (ofUser)
-                m_edges[r.holder].push_back({r.name, isDefault});
-            else
-                m_edges[r.name].push_back({r.holder, isDefault});
+            m_edges[r.user].push_back({r.relation, isDefault});
             continue;
         }
         if (ofUser) {
-            const QString key = keyOf(r.name, r.objectType, true);
-            if (r.holder == user) {
+            const QString key = keyOf(r.relation, r.object, true);
+            if (r.user == user) {
                 m_own[key].push_back(i);
                 userIsRole = userIsRole || isRole(r);
             } else {
@@ -55,11 +52,11 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
             }
             continue;
         }
-        m_own[r.name].push_back(i);
-        if (r.name == publicName)
+        m_own[r.user].push_back(i);
+        if (r.user == publicName)
             m_public.push_back(i);
         else if (isRole(r))
-            m_ofRole[r.name].push_back(i);
+            m_ofRole[r.user].push_back(i);
     }
     // PUBLIC has nothing through others; nor has a role where the server passes no role's rights
     // on to a role it is granted to (Firebird 3, which stores such a membership as a user's).
@@ -148,7 +145,7 @@ std::vector<const Row *> Rows::through(const QString &key) const
     if (m_ofUser) {
         for (int i : m_throughRows.value(key)) {
             const Row &r = m_rows[size_t(i)];
-            if (r.holder == publicName ? !ofRole : reach.contains(r.holder))
+            if (r.user == publicName ? !ofRole : reach.contains(r.user))
                 out.push_back(&r);
         }
         return out;
@@ -193,15 +190,14 @@ Look Rows::look(const QString &key) const
 
 QString Rows::whom(const Row &row, const QString &key) const
 {
-    if (row.holder == publicName)
+    if (row.user == publicName)
         return publicName;
-    const Reach reach = reachOf(m_ofUser ? m_user : key).value(row.holder);
-    if (reach.defaultRole == row.holder)
-        return QStringLiteral("default role ") + row.holder;
+    const Reach reach = reachOf(m_ofUser ? m_user : key).value(row.user);
+    if (reach.defaultRole == row.user)
+        return QStringLiteral("default role ") + row.user;
     if (!reach.defaultRole.isEmpty())
-        return QStringLiteral("role ") + row.holder + QStringLiteral(", part of default role ") + reach.defaultRole;
-    return QStringLiteral("role ") + row.holder + QStringLiteral(", when connected with ")
-           + connectText(reach, row.holder);
+        return QStringLiteral("role ") + row.user + QStringLiteral(", part of default role ") + reach.defaultRole;
+    return QStringLiteral("role ") + row.user + QStringLiteral(", when connected with ") + connectText(reach, row.user);
 }
 
 // "it", "it or SENIOR", "SENIOR or SUPERVISOR": the roles to connect with for a role's rights.
@@ -318,9 +314,8 @@ QStringList Rows::roleLines() const
         }
     }
     for (const Row &r : m_rows) {
-        if (isRole(r) && r.holder != m_user && !isMembership(r) && reach.contains(r.holder)
-            && !roles.contains(r.holder))
-            roles << r.holder;
+        if (isRole(r) && r.user != m_user && !isMembership(r) && reach.contains(r.user) && !roles.contains(r.user))
+            roles << r.user;
     }
     roles.sort();
     QStringList out;
@@ -359,15 +354,15 @@ Memberships::Memberships(const std::vector<QVector<QString>> &rows)
         if (r.value(2).isEmpty())
             continue;
         Row row;
-        row.name = r.value(0);
-        row.objectType = catalogue::ObjectType::Role;
+        row.relation = r.value(0);
+        row.object = catalogue::ObjectType::Role;
         row.code = QLatin1Char('M');
-        row.holder = r.value(2);
-        row.holderType = r.value(3).toInt();
+        row.user = r.value(2);
+        row.userKind = catalogue::GranteeType(r.value(3).toInt());
         row.column = r.value(4);
         row.grantOption = r.value(5).toInt() != 0;
         row.grantor = r.value(6);
-        m_byHolder[row.holder].push_back(int(m_rows.size()));
+        m_byHolder[row.user].push_back(int(m_rows.size()));
         m_rows.push_back(std::move(row));
     }
 }
@@ -379,11 +374,11 @@ std::vector<Row> Memberships::reaching(const QString &name) const
     auto take = [&](const QString &holder, bool asRole) {
         for (int i : m_byHolder.value(holder)) {
             const Row &r = m_rows[size_t(i)];
-            if (asRole && r.holderType != int(catalogue::GranteeType::Role))
+            if (asRole && r.userKind != catalogue::GranteeType::Role)
                 continue;
             out.push_back(r);
-            if (!roles.contains(r.name))
-                roles << r.name;
+            if (!roles.contains(r.relation))
+                roles << r.relation;
         }
     };
     take(name, false);

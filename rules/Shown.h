@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/Catalogue.h"
+#include "rules/PlanRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,19 +16,9 @@
 // A pure function of the rows: no connection, no widget.
 namespace shown {
 
-// One privilege row as the step reads it.
-struct Row
-{
-    QString name; // the detail's name: the object (rows of a user) or the user (rows on an object)
-    catalogue::ObjectType objectType = catalogue::ObjectType::Relation;
-    QChar code;
-    QString holder; // who holds it: the name itself, PUBLIC, a role; a membership's role
-    int holderType = int(catalogue::GranteeType::User);
-    QString column;
-    bool grantOption = false;
-    QString grantor;
-    bool orphaned = false; // the grantor no longer holds it with the grant option
-};
+// One privilege row as the step reads it. Its holder is the user (a membership's member); the
+// detail's name is its object in the rows of a user and its holder in the rows on an object.
+using Row = plans::Row;
 
 // Flag bits (bit i - 1 for catalogue::Flag i).
 struct Look
