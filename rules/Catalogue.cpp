@@ -204,17 +204,18 @@ QString administratorRole()
 
 QString everyObjectCondition(Memberships memberships)
 {
-    // The server's own sequences, exceptions, functions and packages carry RDB$SYSTEM_FLAG 1 (6
-    // for the sequence of an identity column), and are all named RDB$... or SQL$...: a row on
-    // any other name is passed without the look-up. rows narrows which rows of such an object
-    // are left out.
-    const auto notSystem = [](ObjectType type, const char *table, const char *nameColumn, const char *more,
+    // The server's own procedures, sequences, exceptions, functions and packages carry
+    // RDB$SYSTEM_FLAG 1 (6 for the sequence of an identity column), and are all named RDB$... or
+    // SQL$...: a row on any other name is passed without the look-up. rows narrows which rows of
+    // such an object are left out.
+    const auto notSystem = [](ObjectType type, const char *table, const char *nameColumn, bool packaged,
                               const char *rows = "") {
         return QStringLiteral(" AND NOT (P.RDB$OBJECT_TYPE = %1%5 AND (P.RDB$RELATION_NAME STARTING WITH 'RDB$' OR "
                               "P.RDB$RELATION_NAME STARTING WITH 'SQL$') AND EXISTS (SELECT 1 FROM %2 S WHERE S.%3 = "
                               "P.RDB$RELATION_NAME%4 AND S.RDB$SYSTEM_FLAG > 0))")
             .arg(int(type))
-            .arg(QLatin1String(table), QLatin1String(nameColumn), QLatin1String(more), QLatin1String(rows));
+            .arg(QLatin1String(table), QLatin1String(nameColumn),
+                 packaged ? QStringLiteral(" AND S.RDB$PACKAGE_NAME IS NULL") : QString(), QLatin1String(rows));
     };
     const bool roles = memberships != Memberships::None;
     QString condition = QStringLiteral("P.RDB$OBJECT_TYPE IN (") + everyObjectType(roles) + QLatin1Char(')');
@@ -223,12 +224,14 @@ QString everyObjectCondition(Memberships memberships)
     // Those granted, RDB$ADMIN's members', are memberships like any other.
     if (roles)
         condition += notSystem(
-            ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", "",
+            ObjectType::Role, "RDB$ROLES", "RDB$ROLE_NAME", false,
             memberships == Memberships::Every ? " AND (P.RDB$PRIVILEGE <> 'M' OR P.RDB$GRANTOR IS NULL)" : "");
-    return condition + notSystem(ObjectType::Sequence, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "")
-           + notSystem(ObjectType::Exception, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "")
-           + notSystem(ObjectType::Function, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", " AND S.RDB$PACKAGE_NAME IS NULL")
-           + notSystem(ObjectType::Package, "RDB$PACKAGES", "RDB$PACKAGE_NAME", "");
+    // The system relations have their own test (notSystemRelation).
+    for (const ObjectKindRow &row : objectKinds()) {
+        if (row.table && row.type != ObjectType::Relation)
+            condition += notSystem(row.type, row.table, row.nameColumn, row.packaged);
+    }
+    return condition;
 }
 
 QString userCondition()
@@ -293,7 +296,9 @@ QStringList block(const ObjectKindRow &source, bool held, const QString &more = 
     QStringList lines{QStringLiteral("SELECT R.%1 AS RDB$RELATION_NAME, %2 AS KIND")
                           .arg(QLatin1String(source.nameColumn), QLatin1String(source.letterExpression)),
                       QStringLiteral("FROM %1 R").arg(QLatin1String(source.table)),
-                      QStringLiteral("WHERE %1").arg(QLatin1String(source.condition))};
+                      QStringLiteral("WHERE %1%2")
+                          .arg(source.packaged ? QStringLiteral("R.RDB$PACKAGE_NAME IS NULL AND ") : QString(),
+                               QLatin1String(source.condition))};
     if (!more.isEmpty())
         lines << QStringLiteral("AND ") + more.arg(QLatin1String(source.nameColumn));
     if (held) {

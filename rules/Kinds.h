@@ -26,6 +26,8 @@ struct ObjectKindRow
     const char *nameColumn;
     const char *letterExpression;
     const char *condition;
+    // Its table also holds the members of packages, which take no rights of their own.
+    bool packaged;
     unsigned colour; // its picture's tile, 0xRRGGBB
 };
 
