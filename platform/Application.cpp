@@ -49,12 +49,9 @@ bool dispatch(const std::function<void()> &handler)
         handler();
         ended = true;
     } catch (const SilentAbort &) {
-    } catch (const EngineError &e) {
-        g_lostPending = g_lostPending || e.connectionLost();
-        ui().errorBox(applicationTitle(), errorBoxText(e.message()));
-    } catch (const InputError &e) {
-        ui().errorBox(applicationTitle(), errorBoxText(e.message()));
-    } catch (const FileError &e) {
+    } catch (const Error &e) {
+        if (const auto *engine = dynamic_cast<const EngineError *>(&e))
+            g_lostPending = g_lostPending || engine->connectionLost();
         ui().errorBox(applicationTitle(), errorBoxText(e.message()));
     } catch (const std::exception &e) {
         ui().errorBox(applicationTitle(), errorBoxText(QString::fromUtf8(e.what())));
