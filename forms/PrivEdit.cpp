@@ -264,47 +264,59 @@ void TKelvaronForm::nameListsAfterCaptions()
     }
 }
 
+// The edit menu, in its order: each command's item, caption, key, handler and when it is offered.
+// A separator has no caption.
+const std::vector<TKelvaronForm::EditCommand> &TKelvaronForm::editCommands()
+{
+    using F = TKelvaronForm;
+    static const std::vector<EditCommand> commands = {
+        {&F::UndoItem, "UndoItem", "Undo", "Ctrl+Z", &F::UndoItemClick, Offered::Always},
+        {&F::N6, "N6"},
+        {&F::GrantAllItem, "GrantAllItem", "Grant this user all privileges to this relation", nullptr,
+         &F::GrantAllItemClick, Offered::Standing},
+        {&F::RevokeAllItem, "RevokeAllItem", "Revoke all this user's privileges on this relation", nullptr,
+         &F::RevokeAllItemClick, Offered::Standing},
+        {&F::N1, "N1"},
+        {&F::UserCopyItem, "UserCopyItem", "Copy this user's privileges on this relation to other users...", nullptr,
+         &F::UserCopyItemClick, Offered::Standing},
+        {&F::TableCopyItem, "TableCopyItem", "Copy the privileges on this relation to other relations for this user...",
+         nullptr, &F::TableCopyItemClick, Offered::Standing},
+        {&F::AllCopyItem, "AllCopyItem", "Copy ALL this user's privileges to other users...", nullptr,
+         &F::AllCopyItemClick, Offered::OnUserListByUser},
+        {&F::N2, "N2"},
+        {&F::RemoveItem, "RemoveItem", "Remove user completely", nullptr, &F::RemoveItemClick, Offered::OnUserList},
+        {&F::RenameItem, "RenameItem", "Rename user...", nullptr, &F::RenameItemClick, Offered::OnUserList},
+        {&F::N3, "N3"},
+        {&F::AddNewItem, "AddNewItem", "Add new user for this relation...", nullptr, &F::AddNewItemClick,
+         Offered::Standing},
+        {&F::CopyNewItem, "CopyNewItem", "Copy this user's privileges on this relation to a new user...", nullptr,
+         &F::CopyNewItemClick, Offered::Standing},
+        {&F::CopyNewAllItem, "CopyNewAllItem", "Copy ALL this user's privileges to a new user...", nullptr,
+         &F::CopyNewAllItemClick, Offered::OnUserList},
+        {&F::N5, "N5"},
+        {&F::RolesItem, "RolesItem", "Roles...", nullptr, &F::RolesItemClick, Offered::OnUserAccount},
+        {&F::SaveItem, "SaveItem", "Save as SQL...", "Ctrl+E", &F::SaveItemClick, Offered::Always},
+        {&F::FindItem, "FindItem", "Find...", "Ctrl+F", &F::FindItemClick, Offered::Always},
+        {&F::N4, "N4"},
+        {&F::ThroughItem, "ThroughItem", "Show rights through roles and PUBLIC", nullptr, &F::ThroughItemClick,
+         Offered::Always},
+    };
+    return commands;
+}
+
 void TKelvaronForm::createMenus()
 {
     EditMenu = new QMenu(this);
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
-    auto item = [this](const char *name, const char *caption) {
-        QAction *a = EditMenu->addAction(QLatin1String(caption));
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    auto separator = [this](const char *name) {
-        QAction *a = EditMenu->addSeparator();
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    UndoItem = item("UndoItem", "Undo");
-    UndoItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    UndoItem->setShortcutVisibleInContextMenu(true);
-    N6 = separator("N6");
-    GrantAllItem = item("GrantAllItem", "Grant this user all privileges to this relation");
-    RevokeAllItem = item("RevokeAllItem", "Revoke all this user's privileges on this relation");
-    N1 = separator("N1");
-    UserCopyItem = item("UserCopyItem", "Copy this user's privileges on this relation to other users...");
-    TableCopyItem = item("TableCopyItem", "Copy the privileges on this relation to other relations for this user...");
-    AllCopyItem = item("AllCopyItem", "Copy ALL this user's privileges to other users...");
-    N2 = separator("N2");
-    RemoveItem = item("RemoveItem", "Remove user completely");
-    RenameItem = item("RenameItem", "Rename user...");
-    N3 = separator("N3");
-    AddNewItem = item("AddNewItem", "Add new user for this relation...");
-    CopyNewItem = item("CopyNewItem", "Copy this user's privileges on this relation to a new user...");
-    CopyNewAllItem = item("CopyNewAllItem", "Copy ALL this user's privileges to a new user...");
-    N5 = separator("N5");
-    RolesItem = item("RolesItem", "Roles...");
-    SaveItem = item("SaveItem", "Save as SQL...");
-    SaveItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    SaveItem->setShortcutVisibleInContextMenu(true);
-    FindItem = item("FindItem", "Find...");
-    FindItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    FindItem->setShortcutVisibleInContextMenu(true);
-    N4 = separator("N4");
-    ThroughItem = item("ThroughItem", "Show rights through roles and PUBLIC");
+    for (const EditCommand &command : editCommands()) {
+        QAction *a = command.caption ? EditMenu->addAction(QLatin1String(command.caption)) : EditMenu->addSeparator();
+        a->setObjectName(QLatin1String(command.name));
+        if (command.key) {
+            a->setShortcut(QKeySequence(QLatin1String(command.key)));
+            a->setShortcutVisibleInContextMenu(true);
+        }
+        this->*command.item = a;
+    }
     ThroughItem->setCheckable(true);
     ThroughItem->setChecked(true);
 
@@ -345,20 +357,13 @@ void TKelvaronForm::wireEvents()
     MasterQuery->afterScroll = [this](platform::DataSet *) { MasterQueryAfterScroll(); };
     DetailQuery->afterScroll = [this](platform::DataSet *) { DetailQueryAfterScroll(); };
 
-    const std::pair<QAction *, void (TKelvaronForm::*)()> items[] = {
-        {GrantAllItem, &TKelvaronForm::GrantAllItemClick},   {RevokeAllItem, &TKelvaronForm::RevokeAllItemClick},
-        {UserCopyItem, &TKelvaronForm::UserCopyItemClick},   {TableCopyItem, &TKelvaronForm::TableCopyItemClick},
-        {AllCopyItem, &TKelvaronForm::AllCopyItemClick},     {RemoveItem, &TKelvaronForm::RemoveItemClick},
-        {RenameItem, &TKelvaronForm::RenameItemClick},       {AddNewItem, &TKelvaronForm::AddNewItemClick},
-        {CopyNewItem, &TKelvaronForm::CopyNewItemClick},     {CopyNewAllItem, &TKelvaronForm::CopyNewAllItemClick},
-        {ThroughItem, &TKelvaronForm::ThroughItemClick},     {RolesItem, &TKelvaronForm::RolesItemClick},
-        {SaveItem, &TKelvaronForm::SaveItemClick},           {FindItem, &TKelvaronForm::FindItemClick},
-        {PrivilegeItem, &TKelvaronForm::PrivilegeItemClick}, {UndoItem, &TKelvaronForm::UndoItemClick},
-    };
-    for (const auto &[action, handler] : items) {
-        connect(action, &QAction::triggered, this,
-                [this, handler = handler] { dispatch([this, handler] { (this->*handler)(); }); });
+    for (const EditCommand &command : editCommands()) {
+        if (command.handler) {
+            connect(this->*command.item, &QAction::triggered, this,
+                    [this, handler = command.handler] { dispatch([this, handler] { (this->*handler)(); }); });
+        }
     }
+    connect(PrivilegeItem, &QAction::triggered, this, [this] { dispatch([this] { PrivilegeItemClick(); }); });
 }
 
 void TKelvaronForm::popupGridMenu(platform::DataGrid *grid, const QPoint &globalPos)

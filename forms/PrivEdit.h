@@ -162,6 +162,21 @@ public:
     // Whether both lists stand on a row: with none (an empty list, or a find that matches
     // nothing), the toggles and the commands do nothing.
     bool listsStand() const;
+
+    // When an edit menu command is offered: always, with both lists standing on a row, with the
+    // user list as the one clicked (and the relations beside it, By User), or on a user's own
+    // name (not PUBLIC's, nor a role's).
+    enum class Offered { Always, Standing, OnUserList, OnUserListByUser, OnUserAccount };
+    struct EditCommand
+    {
+        QAction *TKelvaronForm::*item;
+        const char *name;
+        const char *caption = nullptr; // none: a separator
+        const char *key = nullptr;
+        void (TKelvaronForm::*handler)() = nullptr;
+        Offered offered = Offered::Always;
+    };
+    static const std::vector<EditCommand> &editCommands();
     // Opens the find field of a grid.
     void openFind(platform::DataGrid *grid);
     // The grid the edit menu was last opened on.

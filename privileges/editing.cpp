@@ -239,18 +239,32 @@ void TKelvaronForm::EditMenuPopup()
     const bool showsUsers = grid->dataSet() == UserSet;
     const plans::Change *undoable = m_history.next();
     UndoItem->setText(undoable ? QStringLiteral("Undo ") + undoable->caption : QStringLiteral("Undo"));
-    UndoItem->setEnabled(undoable != nullptr);
-    // With a list that stands on no row, nothing but finding, saving and the view item.
+    // With a list that stands on no row, nothing but undoing, finding, saving and the view item.
     const bool stand = listsStand();
-    for (QAction *command : {GrantAllItem, RevokeAllItem, UserCopyItem, TableCopyItem, AddNewItem, CopyNewItem})
-        command->setEnabled(stand);
     // Roles are a user's: not of a role, nor of PUBLIC.
     const QString user = UserSet->field(0)->asString();
-    RolesItem->setEnabled(stand && !user.isEmpty() && user != QLatin1String("PUBLIC") && !serverRows().isRole(user));
-    AllCopyItem->setEnabled(stand && RelationSet == DetailQuery && showsUsers);
-    RemoveItem->setEnabled(stand && showsUsers);
-    RenameItem->setEnabled(RemoveItem->isEnabled());
-    CopyNewAllItem->setEnabled(RemoveItem->isEnabled());
+    for (const EditCommand &command : editCommands()) {
+        bool offered = true;
+        switch (command.offered) {
+        case Offered::Always:
+            break;
+        case Offered::Standing:
+            offered = stand;
+            break;
+        case Offered::OnUserList:
+            offered = stand && showsUsers;
+            break;
+        case Offered::OnUserListByUser:
+            offered = stand && showsUsers && RelationSet == DetailQuery;
+            break;
+        case Offered::OnUserAccount:
+            offered = stand && !user.isEmpty() && user != QLatin1String("PUBLIC") && !serverRows().isRole(user);
+            break;
+        }
+        if (command.item == &TKelvaronForm::UndoItem)
+            offered = undoable != nullptr;
+        (this->*command.item)->setEnabled(offered);
+    }
 }
 
 void TKelvaronForm::GrantAllItemClick()
