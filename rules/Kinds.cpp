@@ -7,7 +7,8 @@ const std::vector<ObjectKindRow> &objectKinds()
     static const std::vector<ObjectKindRow> rows = {
         {kind::Table, ObjectType::Relation, "table", "", "", u"SUID", "RDB$RELATIONS", "RDB$RELATION_NAME",
          "IIF(R.RDB$VIEW_BLR IS NULL, 'T', 'V')", "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1", false, 0x285aaa},
-        {kind::View, ObjectType::Relation, "view", "", "", u"SUID", nullptr, nullptr, nullptr, nullptr, false, 0x008080},
+        {kind::View, ObjectType::Relation, "view", "", "", u"SUID", nullptr, nullptr, nullptr, nullptr, false,
+         0x008080},
         {kind::Procedure, ObjectType::Procedure, "procedure", "", "EXECUTE ON PROCEDURE ", u"X", "RDB$PROCEDURES",
          "RDB$PROCEDURE_NAME", "'P'", "R.RDB$SYSTEM_FLAG IS DISTINCT FROM 1", true, 0x783296},
         {kind::Function, ObjectType::Function, "function", "function", "EXECUTE ON FUNCTION ", u"X", "RDB$FUNCTIONS",
