@@ -72,8 +72,8 @@ void TKelvaronForm::createDatabase()
     using platform::Query;
     Database = new platform::Connection(this);
     Database->setObjectName(QStringLiteral("Database"));
-    MasterQuery = new Query(Database, this);
-    DetailQuery = new Query(Database, this);
+    MasterQuery = new catalogue::NameList(Database, this);
+    DetailQuery = new catalogue::NameList(Database, this);
     PrivQuery = new Query(Database, this);
     ChangeQuery = new Query(Database, this);
     MasterQuery->setObjectName(QStringLiteral("MasterQuery"));

@@ -5,6 +5,7 @@
 #include "platform/Query.h"
 #include "platform/Widgets.h"
 #include "rules/Catalogue.h"
+#include "rules/NameList.h"
 #include "rules/Names.h"
 #include "rules/Runner.h"
 #include "rules/ServerRows.h"
@@ -91,8 +92,8 @@ public:
 
     // Database components, all on the one connection.
     platform::Connection *Database;
-    platform::Query *MasterQuery;
-    platform::Query *DetailQuery;
+    catalogue::NameList *MasterQuery;
+    catalogue::NameList *DetailQuery;
     platform::Query *PrivQuery;
     platform::Query *ChangeQuery;
 
@@ -147,8 +148,8 @@ public:
     void DatabaseConnectionLost();
 
     // The shared state, read by tests as the handlers leave it.
-    platform::Query *userSet() const { return UserSet; }
-    platform::Query *relationSet() const { return RelationSet; }
+    catalogue::NameList *userSet() const { return UserSet; }
+    catalogue::NameList *relationSet() const { return RelationSet; }
     bool isProcedure() const { return IsProcedure; }
     bool showThrough() const { return ShowThrough; }
     // The letter a detail row's cell shows for the name's own right (none for one had only
@@ -290,7 +291,7 @@ private:
     void runRestoring(const std::function<void()> &command);
     void disableList(platform::DataSet *list);
     void enableList(platform::DataSet *list);
-    void candidateScan(platform::DataSet *list, const QString &excluded);
+    void candidateScan(catalogue::NameList *list, const QString &excluded);
     void closingSteps();
     void repositionUsers(const QString &name, const plans::Plan &plan, const QString &removedUser = {});
     // The objects the copy dialog offers to take the current relation's rights: the other
@@ -307,8 +308,8 @@ private:
     plans::Login m_login;
     quint64 m_loginOf = 0;
 
-    platform::Query *UserSet = nullptr;
-    platform::Query *RelationSet = nullptr;
+    catalogue::NameList *UserSet = nullptr;
+    catalogue::NameList *RelationSet = nullptr;
     bool IsProcedure = false;
     QChar RelationKind;
     bool SuppressEvents = false;

@@ -105,13 +105,7 @@ void DataSet::open()
             m_rows.push_back(std::move(row));
         }
     }
-    m_placed = !m_keptName.isEmpty() && !placeName(m_keptName, m_keptKind).second;
-    m_placedName = m_keptName;
-    m_placedKind = m_keptKind;
-    if (m_filter) {
-        m_all = m_rows;
-        applyFilter();
-    }
+    rowsRead();
     m_active = true;
     ++m_generation;
     m_current = m_rows.empty() ? -1 : 0;
@@ -121,16 +115,27 @@ void DataSet::open()
     fireScroll();
 }
 
+bool DataSet::sameRows(const ResultSet &result) const
+{
+    if (!m_active || m_rows.size() != result.rows.size())
+        return false;
+    const std::vector<int> source = sourceColumns(result);
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (m_rows[r][i] != result.rows[r][source[size_t(i)]])
+                return false;
+        }
+    }
+    return true;
+}
+
 void DataSet::close()
 {
     if (!m_active)
         return;
-    if (!m_keptName.isEmpty() && !isKept(m_current))
-        forgetKeptName();
+    closing();
     m_active = false;
-    m_placed = false;
     m_rows.clear();
-    m_all.clear();
     m_current = -1;
     m_bof = m_eof = true;
     notify(false);

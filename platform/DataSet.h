@@ -90,12 +90,8 @@ public:
     void supply(ResultSet rows) { m_supplied = std::make_unique<ResultSet>(std::move(rows)); }
     // Rows supplied and not taken by an opening are let go.
     void dropSupplied() { m_supplied.reset(); }
-    // Every row's data fields, shown or not, as a query would answer them; a kept name the
-    // server did not list is left out.
-    ResultSet dataRows() const;
-    // Whether the rows are those of the result, data field by data field (every row, shown or
-    // not, a kept name the server did not list included).
-    bool sameRows(const ResultSet &result) const;
+    // Whether the rows are those of the result, data field by data field.
+    virtual bool sameRows(const ResultSet &result) const;
     void first();
     void last();
     void next();
@@ -122,36 +118,6 @@ public:
     void gotoBookmark(const Bookmark &bookmark);
     static void freeBookmark(Bookmark &bookmark) { bookmark.reset(); }
 
-    // After a change the program made, the current name stays in the list across re-reads,
-    // with empty values when the server no longer lists it, until the list moves off it.
-    void keepCurrentName();
-    void forgetKeptName()
-    {
-        m_keptName.clear();
-        m_keptKind.clear();
-    }
-    QString keptName() const { return m_keptName; }
-    // The current row is a kept name the server no longer lists (the program's own change took
-    // its last right): a switch of lists leaves it out, and a re-read that finds the server's
-    // rows otherwise unchanged leaves the list alone.
-    void markUnlisted();
-    // A name the server now lists, put where it would stand,
-    // and a name it no longer lists, taken out; the current row stays on its name, or, when
-    // that is the one taken out, goes to the next (the last when none follows). No scroll event.
-    void insertName(const QString &name, const QString &kind = {});
-    bool removeName(const QString &name, const QString &kind = {});
-
-    // Shows only the rows whose name (field 0) the predicate accepts; none shows every row.
-    // The current row stays on its name while it is shown, else goes to the first row shown;
-    // a filter that shows no row keeps the name, and the list goes back to it once it shows it
-    // again (the filter changed or cleared). No query: the rows are in memory. A re-open applies the filter again.
-    using NameFilter = std::function<bool(const QString &name)>;
-    void setFilter(const NameFilter &matches);
-    bool filtered() const { return bool(m_filter); }
-    // Every row, shown or not.
-    int allRowCount() const;
-    QString allValueAt(int row, int fieldIndex) const;
-
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -170,33 +136,40 @@ signals:
 protected:
     // Runs the dataset's query and answers all its rows.
     virtual ResultSet fetch() = 0;
+    // An opening has its rows and is about to stand on the first: a list that keeps rows of its
+    // own beyond those read puts them in here.
+    virtual void rowsRead() {}
+    // Closing, still open.
+    virtual void closing() {}
     void checkInactive(const char *what) const;
 
-private:
-    friend class Field;
+    // The rows shown, for a list that changes them itself; rowsChanged() after a change.
+    std::vector<Row> &rows() { return m_rows; }
+    const std::vector<Row> &rows() const { return m_rows; }
+    void rowsChanged()
+    {
+        m_rowIndexOf = 0;
+        m_orderOf = 0;
+    }
+    // A new set of rows: anything derived from the old ones is stale.
+    void nextGeneration() { ++m_generation; }
+    void setCurrent(int row, bool bof, bool eof)
+    {
+        m_current = row;
+        m_bof = bof;
+        m_eof = eof;
+    }
     void fireScroll();
     void notify(bool rowOnly);
-    std::pair<int, bool> placeName(const QString &name, const QString &kind);
-    bool isKept(int row) const;
-    bool isPlaced(const Row &row) const;
-
     // Where each field's value stands in the result's columns.
     std::vector<int> sourceColumns(const ResultSet &result) const;
 
+private:
+    friend class Field;
+
     std::vector<std::unique_ptr<Field>> m_fields;
     std::unique_ptr<ResultSet> m_supplied;
-    // The kept name's row as the program put it in, the server not listing it (this opening).
-    bool m_placed = false;
-    QString m_placedName;
-    QString m_placedKind;
     std::vector<Row> m_rows;
-    // While a filter is set: every row, of which m_rows holds those shown.
-    std::vector<Row> m_all;
-    NameFilter m_filter;
-    // The name a filter that shows no row hides, returned to when it is shown again.
-    QString m_heldName;
-    QString m_heldKind;
-    void applyFilter();
     bool m_active = false;
     bool m_bof = true;
     bool m_eof = true;
@@ -204,8 +177,6 @@ private:
     int m_disableCount = 0;
     quint64 m_generation = 0;
     int m_kindField = -1;
-    QString m_keptName;
-    QString m_keptKind;
     mutable QHash<QString, int> m_rowIndex;
     mutable quint64 m_rowIndexOf = 0;
     // Whether the rows stand in order of m_orderField by m_orderCompare, for this opening.

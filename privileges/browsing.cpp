@@ -610,7 +610,7 @@ void TKelvaronForm::FindItemClick()
 // FRED, ALFRED and the delimited "fred"; "FRED" does not find "fred". No query.
 void TKelvaronForm::FindChange(QLineEdit *Sender)
 {
-    DataSet *list = Sender == MasterFind ? MasterQuery : DetailQuery;
+    catalogue::NameList *list = Sender == MasterFind ? MasterQuery : DetailQuery;
     const QString text = Sender->text();
     if (text.isEmpty()) {
         list->setFilter(nullptr);

@@ -108,7 +108,7 @@ void TKelvaronForm::enableList(DataSet *list)
 }
 
 // Every name of the list, whether a find shows it or not; the list itself does not move.
-void TKelvaronForm::candidateScan(DataSet *list, const QString &excluded)
+void TKelvaronForm::candidateScan(catalogue::NameList *list, const QString &excluded)
 {
     for (int r = 0; r < list->allRowCount(); ++r) {
         const QString name = list->allValueAt(r, 0);
