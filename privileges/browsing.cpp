@@ -375,11 +375,11 @@ const shown::Rows &TKelvaronForm::shownRows() const
         const QString shownObject = ofUser ? QString() : param("Table");
         for (int r = 0; r < count; ++r) {
             shown::Row row;
-            row.object = catalogue::ObjectType(at(r, PrivQueryObjectType).toInt());
+            row.objectKind = catalogue::ObjectType(at(r, PrivQueryObjectType).toInt());
             row.code = catalogue::kindIn(at(r, PrivQueryPrivilege));
-            const bool membership = row.object == catalogue::ObjectType::Role && row.code == QLatin1Char('M');
+            const bool membership = row.objectKind == catalogue::ObjectType::Role && row.code == QLatin1Char('M');
             row.user = ofUser || !membership ? at(r, PrivQueryHolder) : at(r, PrivQueryName);
-            row.relation = ofUser ? at(r, PrivQueryName) : membership ? at(r, PrivQueryHolder) : shownObject;
+            row.object = ofUser ? at(r, PrivQueryName) : membership ? at(r, PrivQueryHolder) : shownObject;
             row.userKind = catalogue::GranteeType(at(r, PrivQueryHolderType).toInt());
             row.column = at(r, PrivQueryColumn);
             row.grantOption = at(r, PrivQueryGrantOption).toInt() != 0;

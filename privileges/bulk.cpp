@@ -177,7 +177,7 @@ void TKelvaronForm::UserCopyItemClick()
             return;
         const QStringList targets = chosenTargets();
         runAndRefresh(copyRun(UserCopyItem->text(), relationText()), [&] {
-            return plans::copyToUsers(serverRows().onRelation(relation), source, targets, relation, object, login());
+            return plans::copyToUsers(serverRows().onObject(relation), source, targets, relation, object, login());
         });
     });
 }
@@ -218,7 +218,7 @@ void TKelvaronForm::TableCopyItemClick()
         closingSteps();
         if (!chosen)
             return;
-        std::vector<plans::TargetRelation> chosenObjects;
+        std::vector<plans::TargetObject> chosenObjects;
         QStringList names{source};
         for (const QListWidgetItem *item : chosenItems()) {
             const QChar kind = catalogue::kindIn(item->data(kindRole).toString());
@@ -226,11 +226,11 @@ void TKelvaronForm::TableCopyItemClick()
             names << item->text();
         }
         runAndRefresh(copyRun(TableCopyItem->text(), relationText()), [&] {
-            const plans::Rows rows = serverRows().onRelations(names);
+            const plans::Rows rows = serverRows().onObjects(names);
             // The targets' columns matter only to an UPDATE limited to columns.
             const bool limited = plans::updateLimitedToColumns(rows, user, source, object);
-            std::vector<plans::TargetRelation> targets = chosenObjects;
-            for (plans::TargetRelation &target : targets)
+            std::vector<plans::TargetObject> targets = chosenObjects;
+            for (plans::TargetObject &target : targets)
                 target.columns = limited ? serverRows().columnsOf(target.name) : QStringList();
             return plans::copyToRelations(rows, user, source, targets, object, login());
         });
@@ -252,7 +252,7 @@ void TKelvaronForm::AllCopyItemClick()
             return;
         const QStringList targets = chosenTargets();
         runAndRefresh(copyRun(AllCopyItem->text(), source), [&] {
-            return plans::copyAllToUsers(serverRows().onRelationsOf(QStringList{source} + targets), source, targets,
+            return plans::copyAllToUsers(serverRows().onObjectsOf(QStringList{source} + targets), source, targets,
                                          login());
         });
     });
@@ -311,8 +311,8 @@ void TKelvaronForm::CopyNewItemClick()
         if (runPlan(
                 run,
                 [&] {
-                    return plans::copyToNewUser(serverRows().onRelation(relation), source, name, stored, relation,
-                                                object, login());
+                    return plans::copyToNewUser(serverRows().onObject(relation), source, name, stored, relation, object,
+                                                login());
                 },
                 &sent)
             != PlanOutcome::Declined)
@@ -334,7 +334,7 @@ void TKelvaronForm::CopyNewAllItemClick()
         if (runPlan(
                 run,
                 [&] {
-                    return plans::copyToNewUser(serverRows().onRelationsOf(source), source, name, stored, {},
+                    return plans::copyToNewUser(serverRows().onObjectsOf(source), source, name, stored, {},
                                                 plans::ObjectKind::Relation, login());
                 },
                 &sent)
@@ -372,7 +372,7 @@ void TKelvaronForm::RenameItemClick()
         run.askLeftAlone = true;
         plans::Plan sent;
         if (runPlan(
-                run, [&] { return plans::rename(serverRows().onRelationsOf(oldName), oldName, name, stored, who); },
+                run, [&] { return plans::rename(serverRows().onObjectsOf(oldName), oldName, name, stored, who); },
                 &sent)
             != PlanOutcome::Declined)
             repositionUsers(name, sent, oldName);
@@ -392,7 +392,7 @@ void TKelvaronForm::RemoveItemClick()
         run.askLeftAlone = true;
         plans::Plan sent;
         if (runPlan(
-                run, [&] { return plans::remove(serverRows().onRelationsOf(user), user, login()); }, &sent)
+                run, [&] { return plans::remove(serverRows().onObjectsOf(user), user, login()); }, &sent)
             == PlanOutcome::Declined)
             return;
         // A removed user leaves the list, which stands on the next name; the relation list

@@ -49,7 +49,7 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
 {
     // A list read before this change no longer stands, nor the memberships when it changed one.
     ++m_changes;
-    auto membership = [](const plans::Row &row) { return row.object == plans::ObjectKind::Role; };
+    auto membership = [](const plans::Row &row) { return row.objectKind == plans::ObjectKind::Role; };
     for (const plans::Step &step : plan.steps)
         m_membershipsStale = m_membershipsStale || membership(step.row);
     m_membershipsStale = m_membershipsStale || std::any_of(plan.onward.begin(), plan.onward.end(), membership);
@@ -81,14 +81,14 @@ void TKelvaronForm::updateLists(const plans::Plan &plan, const QString &removedU
         }
         return {};
     };
-    for (const plans::ObjectName &object : plan.relationsHeld) {
+    for (const plans::ObjectName &object : plan.objectsHeld) {
         QString kind = listedAs(object);
         if (kind.isEmpty())
             kind = serverRows().listedKind(object.name, object.kind);
         if (!kind.isEmpty())
             RelationSet->insertName(object.name, kind);
     }
-    for (const plans::ObjectName &object : plan.relationsToCheck) {
+    for (const plans::ObjectName &object : plan.objectsToCheck) {
         const QString kind = serverRows().listedKind(object.name, object.kind);
         if (!kind.isEmpty()) {
             RelationSet->insertName(object.name, kind);
@@ -131,7 +131,7 @@ void TKelvaronForm::toggleCell(int column)
     plans::Plan sent;
     const PlanOutcome outcome = runPlan(
         run,
-        [&] { return plans::toggle(serverRows().onRelation(relation), user, relation, object, code, !shown, login()); },
+        [&] { return plans::toggle(serverRows().onObject(relation), user, relation, object, code, !shown, login()); },
         &sent);
     if (outcome == PlanOutcome::Declined)
         return;
@@ -286,7 +286,7 @@ void TKelvaronForm::RevokeAllItemClick()
         const QString user = UserSet->field(0)->asString();
         const plans::ObjectKind object = relationObject();
         runAndRefresh({RevokeAllItem->text(), relationText()}, [&] {
-            return plans::revokeAll(serverRows().onRelation(relation), user, relation, object, login());
+            return plans::revokeAll(serverRows().onObject(relation), user, relation, object, login());
         });
     });
 }
@@ -310,7 +310,7 @@ void TKelvaronForm::RolesItemClick()
         QStringList names;
         for (const auto &role : roles)
             names << role.first;
-        const plans::Rows rows = serverRows().onRelations(names);
+        const plans::Rows rows = serverRows().onObjects(names);
         const QHash<QString, QString> system
             = login().rolesFromFour() ? serverRows().systemPrivileges() : QHash<QString, QString>();
         std::vector<TRolesForm::Role> ticks;
@@ -320,7 +320,7 @@ void TKelvaronForm::RolesItemClick()
             tick.mayChange = mayChange;
             tick.systemPrivileges = system.value(name);
             for (const plans::Row &r : rows) {
-                if (r.object == plans::ObjectKind::Role && r.relation == name && r.user == user
+                if (r.objectKind == plans::ObjectKind::Role && r.object == name && r.user == user
                     && (r.userKind == plans::GranteeKind::User || r.userKind == plans::GranteeKind::Role)) {
                     tick.member = true;
                     tick.admin = tick.admin || r.grantOption;
@@ -356,6 +356,6 @@ void TKelvaronForm::RolesItemClick()
             return;
         CommandRun run(RolesItem->text(), user);
         run.askLeftAlone = true;
-        runAndRefresh(run, [&] { return plans::memberships(serverRows().onRelations(names), user, wanted, login()); });
+        runAndRefresh(run, [&] { return plans::memberships(serverRows().onObjects(names), user, wanted, login()); });
     });
 }

@@ -17,7 +17,7 @@ inline QHash<ObjectKey, Rows> byObject(const Rows &rows)
 {
     QHash<ObjectKey, Rows> groups;
     for (const Row &r : rows)
-        groups[objectKey(r.relation, r.object)].push_back(r);
+        groups[objectKey(r.object, r.objectKind)].push_back(r);
     return groups;
 }
 
@@ -36,12 +36,12 @@ inline void noteTouchedNames(Plan &plan, const QHash<ObjectKey, Rows> &after)
             seenUsers.insert(r.user);
             users << r.user;
         }
-        if (r.object == ObjectKind::Role)
+        if (r.objectKind == ObjectKind::Role)
             return;
-        const ObjectKey key = objectKey(r.relation, r.object);
+        const ObjectKey key = objectKey(r.object, r.objectKind);
         if (!seenObjects.contains(key)) {
             seenObjects.insert(key);
-            objects.push_back({r.relation, r.object});
+            objects.push_back({r.object, r.objectKind});
         }
     };
     for (const Step &step : plan.steps)
@@ -58,7 +58,7 @@ inline void noteTouchedNames(Plan &plan, const QHash<ObjectKey, Rows> &after)
         const auto it = after.constFind(objectKey(object.name, object.kind));
         const bool held = it != after.constEnd()
                           && std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
-        (held ? plan.relationsHeld : plan.relationsToCheck).push_back(object);
+        (held ? plan.objectsHeld : plan.objectsToCheck).push_back(object);
     }
 }
 
@@ -87,14 +87,14 @@ public:
 
     bool holdsPair(const Row &pair)
     {
-        const Rows &rows = on(pair.relation, pair.object);
+        const Rows &rows = on(pair.object, pair.objectKind);
         return std::any_of(rows.begin(), rows.end(), [&](const Row &r) { return r.samePair(pair); });
     }
 
     // Grants a pair the holder lacks, or lacks with the grant option when the row asks for it.
     void grant(const Row &row)
     {
-        const Rows &rows = on(row.relation, row.object);
+        const Rows &rows = on(row.object, row.objectKind);
         const bool held = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
             return r.samePair(row) && (r.grantOption || !row.grantOption);
         });
@@ -154,7 +154,7 @@ public:
     Rows columnRowsTakenWith(const Row &whole)
     {
         Rows columns;
-        for (const Row &c : on(whole.relation, whole.object)) {
+        for (const Row &c : on(whole.object, whole.objectKind)) {
             if (!c.column.isEmpty() && c.code == whole.code && c.grantor == whole.grantor && sameHolder(c, whole))
                 columns.push_back(c);
         }
@@ -192,7 +192,7 @@ public:
     void revokeDefault(const Row &r)
     {
         if (!m_login.administrator) {
-            const Rows &rows = on(r.relation, r.object);
+            const Rows &rows = on(r.object, r.objectKind);
             if (std::any_of(rows.begin(), rows.end(), [&](const Row &o) {
                     return sameHolder(o, r) && o.code == r.code && o.grantor != m_login.name;
                 })) {
@@ -261,7 +261,7 @@ public:
     // own revokes.
     Rows lostOnRevoked(const Rows &before, const Rows &named) const
     {
-        auto reached = [&](const Row &r) { return m_revoked.contains(objectKey(r.relation, r.object)); };
+        auto reached = [&](const Row &r) { return m_revoked.contains(objectKey(r.object, r.objectKind)); };
         std::vector<const Row *> intended;
         for (const Rows *rows : {&before, &m_granted}) {
             for (const Row &r : *rows) {
@@ -296,7 +296,7 @@ private:
 
     void add(Step step)
     {
-        const ObjectKey object = objectKey(step.row.relation, step.row.object);
+        const ObjectKey object = objectKey(step.row.object, step.row.objectKind);
         applyStep(m_objects[object], step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);

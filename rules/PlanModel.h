@@ -23,7 +23,7 @@ inline bool sameHolderKind(GranteeKind a, GranteeKind b)
 
 inline bool sameObject(const Row &a, const Row &b)
 {
-    return a.relation == b.relation && a.object == b.object;
+    return a.object == b.object && a.objectKind == b.objectKind;
 }
 
 // A row held by the user or role of that name (not by a procedure, trigger or view so named).
@@ -37,17 +37,17 @@ inline bool sameHolder(const Row &a, const Row &b)
     return a.user == b.user && sameHolderKind(a.userKind, b.userKind);
 }
 
-// A relation or a procedure, as a hash key.
+// An object of any kind, as a hash key.
 struct ObjectKey
 {
-    QString relation;
-    ObjectKind object;
-    bool operator==(const ObjectKey &o) const { return object == o.object && relation == o.relation; }
+    QString object;
+    ObjectKind objectKind;
+    bool operator==(const ObjectKey &o) const { return objectKind == o.objectKind && object == o.object; }
 };
 
 inline size_t qHash(const ObjectKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.relation, int(k.object));
+    return qHashMulti(seed, k.object, int(k.objectKind));
 }
 
 inline ObjectKey objectKey(const QString &relation, ObjectKind object)
@@ -59,25 +59,25 @@ inline ObjectKey objectKey(const QString &relation, ObjectKind object)
 struct PairKey
 {
     explicit PairKey(const Row &r)
-        : user(r.user), kind(plain(r.userKind) ? -1 : int(r.userKind)), relation(r.relation), object(r.object),
+        : user(r.user), userKind(plain(r.userKind) ? -1 : int(r.userKind)), object(r.object), objectKind(r.objectKind),
           code(r.code), column(r.column)
     {}
     bool operator==(const PairKey &o) const
     {
-        return kind == o.kind && object == o.object && code == o.code && user == o.user && relation == o.relation
-               && column == o.column;
+        return userKind == o.userKind && objectKind == o.objectKind && code == o.code && user == o.user
+               && object == o.object && column == o.column;
     }
     QString user;
-    int kind;
-    QString relation;
-    ObjectKind object;
+    int userKind;
+    QString object;
+    ObjectKind objectKind;
     QChar code;
     QString column;
 };
 
 inline size_t qHash(const PairKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.user, k.kind, k.relation, int(k.object), k.code, k.column);
+    return qHashMulti(seed, k.user, k.userKind, k.object, int(k.objectKind), k.code, k.column);
 }
 
 // The order rows are revoked and listed in: by relation, holder, privilege, column, grantor.

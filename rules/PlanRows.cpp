@@ -11,8 +11,8 @@ bool Row::sameGrant(const Row &other) const
 // The cheap comparisons first: most rows differ in their code or their holder.
 bool Row::samePair(const Row &other) const
 {
-    return code == other.code && object == other.object && detail::sameHolderKind(userKind, other.userKind)
-           && user == other.user && column == other.column && relation == other.relation;
+    return code == other.code && objectKind == other.objectKind && detail::sameHolderKind(userKind, other.userKind)
+           && user == other.user && column == other.column && object == other.object;
 }
 
 QStringList Plan::statements() const

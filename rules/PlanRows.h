@@ -27,16 +27,16 @@ struct ObjectName
 };
 using ObjectNames = std::vector<ObjectName>;
 
-// One row of RDB$USER_PRIVILEGES on a relation, a stored procedure or function, a package, a
+// One row of RDB$USER_PRIVILEGES on a table or view, a stored procedure or function, a package, a
 // sequence, an exception or a role (a membership): what the plans read and the flags show.
 struct Row
 {
     QString user;
     GranteeKind userKind = GranteeKind::User;
-    QString relation;
-    ObjectKind object = ObjectKind::Relation;
+    QString object; // RDB$RELATION_NAME: the name of the object of any kind
+    ObjectKind objectKind = ObjectKind::Relation;
     QChar code; // S, I, U, D, R or X; in a grant step, A for ALL (S, I, U, D and R)
-    QString column; // empty for the whole relation
+    QString column; // empty for the whole object
     bool grantOption = false;
     QString grantor;
     // In what a plan takes from others: the pair stays, only its grant option goes.
@@ -61,7 +61,7 @@ inline QString defaultMark()
 
 inline bool isDefaultMembership(const Row &r)
 {
-    return r.object == ObjectKind::Role && r.column == defaultMark();
+    return r.objectKind == ObjectKind::Role && r.column == defaultMark();
 }
 
 // Who sends the plan: the name the server gives the login (CURRENT_USER) and whether it may
@@ -113,10 +113,10 @@ struct Plan
     Rows grantorChanged;
     // Rows not given back: their grantor no longer holds the right with the grant option.
     Rows grantorGone;
-    // The user and relation names the plan's rows touch, each once: those that still hold a
+    // The user and object names the plan's rows touch, each once: those that still hold a
     // row afterwards as far as the rows read tell, and those only the server can answer for.
     QStringList usersHeld, usersToCheck;
-    ObjectNames relationsHeld, relationsToCheck;
+    ObjectNames objectsHeld, objectsToCheck;
 
     QStringList statements() const;
     bool empty() const { return steps.empty(); }

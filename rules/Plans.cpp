@@ -28,7 +28,7 @@ Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, Obj
 {
     Rows held;
     for (const Row &r : rows) {
-        if (heldBy(r, user) && r.object == object && codes.contains(r.code) && r.relation == relation)
+        if (heldBy(r, user) && r.objectKind == object && codes.contains(r.code) && r.object == relation)
             held.push_back(r);
     }
     Rows pairs;
@@ -45,8 +45,8 @@ Row pair(const QString &user, GranteeKind kind, const QString &relation, ObjectK
     Row r;
     r.user = user;
     r.userKind = kind;
-    r.relation = relation;
-    r.object = object;
+    r.object = relation;
+    r.objectKind = object;
     r.code = code;
     r.column = column;
     r.grantOption = grantOption;
@@ -119,15 +119,15 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
     std::vector<Rows> held;
     for (const Rows &group : groups) {
         const bool any = std::any_of(group.begin(), group.end(), [&](const Row &r) {
-            return plain(r.userKind) && users.contains(r.user) && copiedCodes(r.object).contains(r.code);
+            return plain(r.userKind) && users.contains(r.user) && copiedCodes(r.objectKind).contains(r.code);
         });
         if (any)
             held.push_back(group);
     }
     std::sort(held.begin(), held.end(), [](const Rows &a, const Rows &b) {
-        if (a.front().relation != b.front().relation)
-            return names::compare(a.front().relation, b.front().relation) < 0;
-        return int(a.front().object) < int(b.front().object);
+        if (a.front().object != b.front().object)
+            return names::compare(a.front().object, b.front().object) < 0;
+        return int(a.front().objectKind) < int(b.front().objectKind);
     });
     return held;
 }
@@ -137,7 +137,7 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
 bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, ObjectKind object)
 {
     return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.object == object
+        return heldBy(r, user) && r.object == relation && r.objectKind == object
                && r.code == QChar(catalogue::code::Update) && !r.column.isEmpty();
     });
 }
@@ -160,7 +160,7 @@ Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &rela
     Builder b(rowsOnRelation, login);
     const Row wanted = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, object, code, {});
     auto picks = [&](const Row &r) {
-        return heldBy(r, user) && r.relation == relation && r.object == object && r.code == code;
+        return heldBy(r, user) && r.object == relation && r.objectKind == object && r.code == code;
     };
     const bool held = std::any_of(rowsOnRelation.begin(), rowsOnRelation.end(), picks);
     Rows named;
@@ -199,7 +199,7 @@ Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &r
                const Login &login)
 {
     Builder b(rowsOnRelation, login);
-    auto picks = [&](const Row &r) { return heldBy(r, user) && r.relation == relation && r.object == object; };
+    auto picks = [&](const Row &r) { return heldBy(r, user) && r.object == relation && r.objectKind == object; };
     Rows named;
     for (const Row &r : rowsOnRelation) {
         if (picks(r))
@@ -223,7 +223,7 @@ Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStrin
 }
 
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
-                     const std::vector<TargetRelation> &targets, ObjectKind object, const Login &login)
+                     const std::vector<TargetObject> &targets, ObjectKind object, const Login &login)
 {
     Builder b(rows, login);
     const QString codes = copiedCodes(object);
@@ -235,7 +235,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
     }
     Rows named;
     const GranteeKind kind = kindsOf(rows).value(user, GranteeKind::User);
-    for (const TargetRelation &target : targets) {
+    for (const TargetObject &target : targets) {
         QString skipped;
         // An UPDATE limited to columns the target lacks cannot be copied; the target's own
         // UPDATE is then left as it is.
@@ -246,9 +246,9 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             b.plan().notCopiedTo << target.name;
         }
         // Only a target that takes the same rights can be given them.
-        if (!takeSameRights(target.object, object))
+        if (!takeSameRights(target.objectKind, object))
             continue;
-        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, target.object, codes, skipped, &named);
+        mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, target.objectKind, codes, skipped, &named);
     }
     if (!b.plan().notCopiedTo.isEmpty())
         b.plan().notCopiedColumns = limitedColumns;
@@ -272,8 +272,8 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
             users << target;
     }
     for (const Rows &group : objectsHeld(groups, both)) {
-        const QString &relation = group.front().relation;
-        const ObjectKind object = group.front().object;
+        const QString &relation = group.front().object;
+        const ObjectKind object = group.front().objectKind;
         const QString codes = copiedCodes(object);
         const Rows sourcePairs = pairsOf(group, source, relation, object, codes);
         mirror(b, sourcePairs, object == ObjectKind::Role ? users : targets, kinds, relation, object, codes, {},
@@ -293,15 +293,15 @@ Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newNa
         objects = objectsHeld(groups, {source});
     } else {
         for (const Rows &group : groups) {
-            if (group.front().relation == relation && group.front().object == object)
+            if (group.front().object == relation && group.front().objectKind == object)
                 objects.push_back(group);
         }
     }
     // Grants only: nothing of anybody else can go.
     for (const Rows &group : objects) {
-        const ObjectKind kind = group.front().object;
-        for (const Row &p : pairsOf(group, source, group.front().relation, kind, copiedCodes(kind)))
-            b.grantTyped(pair(storedName, GranteeKind::User, p.relation, kind, p.code, p.column), newName);
+        const ObjectKind kind = group.front().objectKind;
+        for (const Row &p : pairsOf(group, source, group.front().object, kind, copiedCodes(kind)))
+            b.grantTyped(pair(storedName, GranteeKind::User, p.object, kind, p.code, p.column), newName);
     }
     return b.take();
 }
@@ -335,11 +335,12 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName, co
         // while what it granted before would go with them.
         const bool renamingLogin = oldName == login.name;
         if (renamingLogin)
-            b.revokeEverything(oldName, first.relation, first.object);
+            b.revokeEverything(oldName, first.object, first.objectKind);
         for (const Row &p : pairs) {
-            const Row want = pair(storedName, GranteeKind::User, p.relation, p.object, p.code, p.column, p.grantOption);
+            const Row want
+                = pair(storedName, GranteeKind::User, p.object, p.objectKind, p.code, p.column, p.grantOption);
             // What the new name holds only from the old user goes with the old user's rows.
-            const Rows &now = b.on(p.relation, p.object);
+            const Rows &now = b.on(p.object, p.objectKind);
             const bool held = std::any_of(now.begin(), now.end(), [&](const Row &r) {
                 return r.samePair(want) && r.grantor != oldName && (r.grantOption || !want.grantOption);
             });
@@ -347,7 +348,7 @@ Plan rename(const Rows &rows, const QString &oldName, const QString &newName, co
                 b.grantTyped(want, newName, true);
         }
         if (!renamingLogin)
-            b.revokeEverything(oldName, first.relation, first.object);
+            b.revokeEverything(oldName, first.object, first.objectKind);
         i = end;
     }
     const Rows onward = b.lostOnRevoked(rows, named);
@@ -373,7 +374,7 @@ Plan remove(const Rows &rows, const QString &user, const Login &login)
     }
     // A relation already done holds nothing of the user's any more.
     for (const Row &r : sorted(named))
-        b.revokeEverything(user, r.relation, r.object);
+        b.revokeEverything(user, r.object, r.objectKind);
     finish(b, rows, named);
     return b.take();
 }
@@ -386,7 +387,7 @@ Plan memberships(const Rows &rowsOnRoles, const QString &user, const std::vector
     for (const Membership &m : wanted) {
         Rows held;
         for (const Row &r : rowsOnRoles) {
-            if (heldBy(r, user) && r.relation == m.role && r.object == ObjectKind::Role)
+            if (heldBy(r, user) && r.object == m.role && r.objectKind == ObjectKind::Role)
                 held.push_back(r);
         }
         const bool member = !held.empty();
@@ -432,13 +433,13 @@ QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Logi
     // Each grant meets the rows on its table and those the plan granted before it.
     Rows rows = rowsOnObjects;
     for (const Step &step : plan.steps) {
-        if (step.kind != Step::Grant || step.row.object != ObjectKind::Relation)
+        if (step.kind != Step::Grant || step.row.objectKind != ObjectKind::Relation)
             continue;
         const Row &g = step.row;
         const bool toPackage = g.userKind == GranteeKind::Package;
         if (toPackage || !g.column.isEmpty()) {
             for (const Row &r : rows) {
-                if (r.relation != g.relation || r.object != ObjectKind::Relation)
+                if (r.object != g.object || r.objectKind != ObjectKind::Relation)
                     continue;
                 const Row *column = toPackage ? &r : &g;
                 const Row *package = toPackage ? &g : &r;

@@ -52,14 +52,14 @@ Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStrin
                  ObjectKind object, const Login &login);
 // Makes the user's pairs on each target object equal those on the source, which takes the same
 // rights. columns answers whether a target relation has a column.
-struct TargetRelation
+struct TargetObject
 {
     QString name;
     QStringList columns;
-    ObjectKind object = ObjectKind::Relation;
+    ObjectKind objectKind = ObjectKind::Relation;
 };
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
-                     const std::vector<TargetRelation> &targets, ObjectKind object, const Login &login);
+                     const std::vector<TargetObject> &targets, ObjectKind object, const Login &login);
 // Makes each target's pairs equal the source's on every relation either side holds a row on.
 Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets, const Login &login);
 

@@ -44,7 +44,7 @@ void dropGivenBy(Rows &rows, const Row &holder)
 void cascade(Rows &rows, const Row &lostBy)
 {
     if (lostBy.userKind != GranteeKind::User || !lostBy.grantOption
-        || (lostBy.object == ObjectKind::Role && !membershipsCascade))
+        || (lostBy.objectKind == ObjectKind::Role && !membershipsCascade))
         return;
     const bool stillHolds = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
         return r.user == lostBy.user && r.userKind == GranteeKind::User && sameObject(r, lostBy)
@@ -72,7 +72,7 @@ void applyStep(Rows &rows, const Step &step)
     }
     // A grant of a membership the member holds from the same grantor changes that row: the admin
     // option added, a GRANT DEFAULT makes it a default one, a plain GRANT leaves that as it is.
-    if (step.kind == Step::Grant && s.object == ObjectKind::Role) {
+    if (step.kind == Step::Grant && s.objectKind == ObjectKind::Role) {
         for (Row &r : rows) {
             if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code && r.grantor == s.grantor) {
                 r.grantOption = r.grantOption || s.grantOption;
@@ -84,7 +84,7 @@ void applyStep(Rows &rows, const Step &step)
     }
     // Firebird 4 and later take a membership, or its admin option, from every row of the member
     // in the role, whoever granted it, and leave what the member gave on.
-    if (s.object == ObjectKind::Role && step.kind != Step::Grant && !membershipsCascade) {
+    if (s.objectKind == ObjectKind::Role && step.kind != Step::Grant && !membershipsCascade) {
         if (step.kind == Step::RevokeOption) {
             for (Row &r : rows) {
                 if (sameHolder(r, s) && sameObject(r, s) && r.code == s.code)
@@ -115,7 +115,7 @@ void applyStep(Rows &rows, const Step &step)
         // other row of that privilege loses what he granted on with it; another row, with the
         // grant option or not, keeps it (checked on the server for memberships).
         if (took && s.userKind == GranteeKind::User && others == 0
-            && (s.object != ObjectKind::Role || membershipsCascade))
+            && (s.objectKind != ObjectKind::Role || membershipsCascade))
             dropGivenBy(rows, s);
         return;
     }
@@ -160,11 +160,11 @@ void applyStep(Rows &rows, const Step &step)
 bool rowLess(const Row &a, const Row &b)
 {
     static const QString order = catalogue::codeOrder();
-    if (a.relation != b.relation)
-        return names::compare(a.relation, b.relation) < 0;
-    // A table, a sequence, an exception, a function and a package may share a name.
     if (a.object != b.object)
-        return int(a.object) < int(b.object);
+        return names::compare(a.object, b.object) < 0;
+    // A table, a sequence, an exception, a function and a package may share a name.
+    if (a.objectKind != b.objectKind)
+        return int(a.objectKind) < int(b.objectKind);
     if (a.user != b.user)
         return names::compare(a.user, b.user) < 0;
     if (a.code != b.code)

@@ -41,8 +41,9 @@ bool changedNothing(const Row &named, const Rows &before, const Rows &after)
     auto of = [&](const Rows &rows) {
         Rows out;
         for (const Row &r : rows) {
-            if (r.user == named.user && r.userKind == named.userKind && r.relation == named.relation
-                && r.object == named.object && (named.code == QChar(catalogue::code::All) || r.code == named.code)
+            if (r.user == named.user && r.userKind == named.userKind && r.object == named.object
+                && r.objectKind == named.objectKind
+                && (named.code == QChar(catalogue::code::All) || r.code == named.code)
                 && (named.column.isEmpty() || r.column == named.column))
                 out.push_back(r);
         }
@@ -84,7 +85,7 @@ QString Runner::questionText(const Plan &plan, const Command &run, const QString
     for (const Row &r : plan.onward) {
         const bool same = std::any_of(plan.steps.begin(), plan.steps.end(), [&](const Step &s) {
             return !r.column.isEmpty() && s.row.column.isEmpty() && s.kind == Step::Revoke && s.row.user == r.user
-                   && s.row.relation == r.relation && s.row.object == r.object
+                   && s.row.object == r.object && s.row.objectKind == r.objectKind
                    && (s.row.code == r.code || s.row.code == QChar(catalogue::code::All));
         });
         (same ? own : others).push_back(r);
@@ -240,7 +241,7 @@ Outcome Runner::run(const Command &run, const std::function<Plan()> &planner, co
                 // with the server's reason, and the command goes on to re-read.
                 if (run.loneGrantReadOnly && total == 1 && step.kind == Step::Grant) {
                     questions.tell(QStringLiteral("Error"),
-                                   step.row.relation + QStringLiteral(" is read-only.\n\n") + e.message(),
+                                   step.row.object + QStringLiteral(" is read-only.\n\n") + e.message(),
                                    Questions::Error);
                     return Outcome::Refused;
                 }

@@ -41,8 +41,8 @@ Rows readRows(platform::PreparedStatement *statement, const QStringList &paramet
         Row r;
         r.user = in.text(0);
         r.userKind = static_cast<GranteeKind>(in.integer(1));
-        r.relation = in.text(2);
-        r.object = static_cast<ObjectKind>(in.integer(3));
+        r.object = in.text(2);
+        r.objectKind = static_cast<ObjectKind>(in.integer(3));
         const QString code = in.text(4);
         r.code = code.isEmpty() ? QChar() : code.front();
         r.column = in.text(5);
@@ -74,13 +74,13 @@ QString ServerRows::onRelationSql()
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition();
 }
 
-Rows ServerRows::onRelation(const QString &relation)
+Rows ServerRows::onObject(const QString &object)
 {
     static const QString sql = onRelationSql();
-    return readRows(statement(QStringLiteral("onRelation"), sql), {relation});
+    return readRows(statement(QStringLiteral("onRelation"), sql), {object});
 }
 
-Rows ServerRows::onRelationsOf(const QString &user)
+Rows ServerRows::onObjectsOf(const QString &user)
 {
     static const QString sql = onRelationsOfSql();
     return readRows(statement(QStringLiteral("onRelationsOf"), sql), {user});
@@ -148,10 +148,10 @@ Rows ServerRows::inGroups(const QString &key, const QString &sql, const QStringL
     return rows;
 }
 
-Rows ServerRows::onRelations(const QStringList &relations)
+Rows ServerRows::onObjects(const QStringList &objects)
 {
     static const QString sql = onRelationsSql();
-    return inGroups(QStringLiteral("onRelations"), sql, relations);
+    return inGroups(QStringLiteral("onRelations"), sql, objects);
 }
 
 Rows ServerRows::onObjects(const ObjectNames &objects)
@@ -163,16 +163,16 @@ Rows ServerRows::onObjects(const ObjectNames &objects)
             names << object.name;
         wanted.insert({object.name, int(object.kind)});
     }
-    Rows rows = onRelations(names);
+    Rows rows = onObjects(names);
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row &r) {
-                                  return !wanted.contains({r.relation, int(r.object)});
+                                  return !wanted.contains({r.object, int(r.objectKind)});
                               }),
                rows.end());
     return rows;
 }
 
-Rows ServerRows::onRelationsOf(const QStringList &users)
+Rows ServerRows::onObjectsOf(const QStringList &users)
 {
     static const QString sql = onRelationsOfUsersSql();
     return inGroups(QStringLiteral("onRelationsOfUsers"), sql, users);
@@ -360,10 +360,10 @@ void merge(Rows &into, const Rows &more)
     // Each kind apart: a procedure, a function or a sequence may share a table's name.
     QSet<QPair<QString, int>> present;
     for (const Row &r : into)
-        present.insert({r.relation, int(r.object)});
+        present.insert({r.object, int(r.objectKind)});
     // A read of an object brings all its rows: an object already present is complete.
     for (const Row &r : more) {
-        if (!present.contains({r.relation, int(r.object)}))
+        if (!present.contains({r.object, int(r.objectKind)}))
             into.push_back(r);
     }
 }

@@ -26,13 +26,13 @@ public:
     explicit ServerRows(platform::Connection *connection);
     ~ServerRows();
 
-    // Every row on one relation or procedure, whoever holds it.
-    Rows onRelation(const QString &relation);
-    // Every row on each relation or procedure the user or role holds a row on.
-    Rows onRelationsOf(const QString &user);
+    // Every row on one object of any kind, whoever holds it.
+    Rows onObject(const QString &object);
+    // Every row on each object the user or role holds a row on.
+    Rows onObjectsOf(const QString &user);
     // The same for several names, read together: one query for up to namesAtOnce of them.
-    Rows onRelations(const QStringList &relations);
-    Rows onRelationsOf(const QStringList &users);
+    Rows onObjects(const QStringList &objects);
+    Rows onObjectsOf(const QStringList &users);
     // Every row on each of the objects, of its own kind only.
     Rows onObjects(const ObjectNames &objects);
     static constexpr int namesAtOnce = 8;

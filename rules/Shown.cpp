@@ -18,7 +18,7 @@ bool isRole(const Row &r)
 
 bool isMembership(const Row &r)
 {
-    return r.object == catalogue::ObjectType::Role && r.code == QLatin1Char('M');
+    return r.objectKind == catalogue::ObjectType::Role && r.code == QLatin1Char('M');
 }
 
 const QString publicName = QStringLiteral("PUBLIC");
@@ -39,11 +39,11 @@ Rows::Rows(std::vector<Row> rows, bool ofUser, const QString &user, const QSet<Q
         if (isMembership(r)) {
             // A default membership (Firebird 4 on) keeps "D" in the column.
             const bool isDefault = r.column == QLatin1String("D");
-            m_edges[r.user].push_back({r.relation, isDefault});
+            m_edges[r.user].push_back({r.object, isDefault});
             continue;
         }
         if (ofUser) {
-            const QString key = keyOf(r.relation, r.object, true);
+            const QString key = keyOf(r.object, r.objectKind, true);
             if (r.user == user) {
                 m_own[key].push_back(i);
                 userIsRole = userIsRole || isRole(r);
@@ -354,8 +354,8 @@ Memberships::Memberships(const std::vector<QVector<QString>> &rows)
         if (r.value(2).isEmpty())
             continue;
         Row row;
-        row.relation = r.value(0);
-        row.object = catalogue::ObjectType::Role;
+        row.object = r.value(0);
+        row.objectKind = catalogue::ObjectType::Role;
         row.code = QLatin1Char('M');
         row.user = r.value(2);
         row.userKind = catalogue::GranteeType(r.value(3).toInt());
@@ -377,8 +377,8 @@ std::vector<Row> Memberships::reaching(const QString &name) const
             if (asRole && r.userKind != catalogue::GranteeType::Role)
                 continue;
             out.push_back(r);
-            if (!roles.contains(r.relation))
-                roles << r.relation;
+            if (!roles.contains(r.object))
+                roles << r.object;
         }
     };
     take(name, false);

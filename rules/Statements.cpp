@@ -42,10 +42,10 @@ QString granteeSql(const Row &row, NameKind kind)
 // whatever code the row carries.
 QString objectSql(const Row &row)
 {
-    const QString object = sqlName(row.relation, NameKind::Catalogue);
-    if (row.object == ObjectKind::Role)
+    const QString object = sqlName(row.object, NameKind::Catalogue);
+    if (row.objectKind == ObjectKind::Role)
         return object;
-    const catalogue::ObjectKindRow *kind = catalogue::kindRowOf(row.object);
+    const catalogue::ObjectKindRow *kind = catalogue::kindRowOf(row.objectKind);
     if (kind && *kind->grantOn)
         return QLatin1String(kind->grantOn) + object;
     QString privilege = keyword(row.code);
@@ -71,16 +71,16 @@ QString grantSql(const Row &row, NameKind userKind)
     QString sql = QStringLiteral("GRANT ") + (isDefaultMembership(row) ? QStringLiteral("DEFAULT ") : QString())
                   + objectSql(row) + QStringLiteral(" TO ") + granteeSql(row, userKind);
     if (row.grantOption)
-        sql += row.object == ObjectKind::Role ? QStringLiteral(" WITH ADMIN OPTION")
-                                              : QStringLiteral(" WITH GRANT OPTION");
+        sql += row.objectKind == ObjectKind::Role ? QStringLiteral(" WITH ADMIN OPTION")
+                                                  : QStringLiteral(" WITH GRANT OPTION");
     return sql;
 }
 
 QString revokeSql(const Row &row, const Login &login, bool optionOnly)
 {
-    const QString option = !optionOnly                      ? QString()
-                           : row.object == ObjectKind::Role ? QStringLiteral("ADMIN OPTION FOR ")
-                                                            : QStringLiteral("GRANT OPTION FOR ");
+    const QString option = !optionOnly                          ? QString()
+                           : row.objectKind == ObjectKind::Role ? QStringLiteral("ADMIN OPTION FOR ")
+                                                                : QStringLiteral("GRANT OPTION FOR ");
     QString sql = QStringLiteral("REVOKE ") + option + objectSql(row) + QStringLiteral(" FROM ")
                   + granteeSql(row, NameKind::Catalogue);
     if (row.grantor != login.name)
@@ -133,15 +133,16 @@ QString describeRows(const Rows &rows, int shown)
     QStringList parts;
     for (int i = 0; i < int(rows.size()) && i < shown; ++i) {
         const Row &r = rows[size_t(i)];
-        if (r.object == ObjectKind::Role) {
+        if (r.objectKind == ObjectKind::Role) {
             parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QStringLiteral(" member of role ")
-                         + r.relation + (r.grantOptionOnly ? QStringLiteral(" (admin option)") : QString());
+                         + r.object + (r.grantOptionOnly ? QStringLiteral(" (admin option)") : QString());
             continue;
         }
         parts << granteeKindText(r.userKind) + QLatin1Char(' ') + r.user + QLatin1Char(' ')
                      + privilegeText(r.code, r.column) + QStringLiteral(" on ")
-                     + (objectKindText(r.object).isEmpty() ? QString() : objectKindText(r.object) + QLatin1Char(' '))
-                     + r.relation + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
+                     + (objectKindText(r.objectKind).isEmpty() ? QString()
+                                                               : objectKindText(r.objectKind) + QLatin1Char(' '))
+                     + r.object + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
     QString text = parts.join(QStringLiteral(", "));
     if (int(rows.size()) > shown)

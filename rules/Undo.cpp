@@ -52,7 +52,7 @@ ObjectNames objectsOf(const Plan &plan)
 {
     ObjectNames objects;
     auto note = [&](const Row &r) {
-        const ObjectName object{r.relation, r.object};
+        const ObjectName object{r.object, r.objectKind};
         if (std::find(objects.begin(), objects.end(), object) == objects.end())
             objects.push_back(object);
     };
@@ -84,7 +84,7 @@ Change changeBetween(const Rows &before, const Rows &after)
             continue;
         change.before.insert(change.before.end(), it.value().first.begin(), it.value().first.end());
         change.after.insert(change.after.end(), it.value().second.begin(), it.value().second.end());
-        const ObjectName object{it.key().relation, it.key().object};
+        const ObjectName object{it.key().object, it.key().objectKind};
         if (std::find(change.objects.begin(), change.objects.end(), object) == change.objects.end())
             change.objects.push_back(object);
     }
@@ -96,7 +96,7 @@ Change changeBetween(const Rows &before, const Rows &after)
     const QSet<PairKey> pairs = pairsOf(change);
     QSet<QString> givers; // "holder \n object \n kind \n code"
     auto giver = [](const QString &user, const Row &r) {
-        return user + QLatin1Char('\n') + r.relation + QLatin1Char('\n') + QString::number(int(r.object))
+        return user + QLatin1Char('\n') + r.object + QLatin1Char('\n') + QString::number(int(r.objectKind))
                + QLatin1Char('\n') + r.code;
     };
     for (const Rows *side : {&change.before, &change.after}) {
@@ -184,7 +184,7 @@ Differences changedSince(const Rows &rowsNow, const Change &change)
 {
     // The grantors' rights: every row of their privileges on those objects, whoever gave it.
     auto key = [](const QString &user, const Row &r) {
-        return user + QLatin1Char('\n') + r.relation + QLatin1Char('\n') + QString::number(int(r.object))
+        return user + QLatin1Char('\n') + r.object + QLatin1Char('\n') + QString::number(int(r.objectKind))
                + QLatin1Char('\n') + r.code;
     };
     QSet<QString> grantors;

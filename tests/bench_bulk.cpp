@@ -45,12 +45,12 @@ struct Read
 const QString isRoleSql = QStringLiteral("SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = ?");
 const QString columnsSql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?");
 
-Read onRelation(const QString &relation)
+Read onObject(const QString &relation)
 {
     return {plans::ServerRows::onRelationSql(), {relation}};
 }
 
-Read onRelationsOf(const QString &user)
+Read onObjectsOf(const QString &user)
 {
     return {plans::ServerRows::onRelationsOfSql(), {user}};
 }
@@ -304,7 +304,7 @@ int main(int argc, char *argv[])
                                chooseInCopyDialog(forms, targets);
                                KelvaronForm->UserCopyItem->trigger();
                            },
-                           {onRelation(from)}};
+                           {onObject(from)}};
             },
             false, false);
         measure(
@@ -368,7 +368,7 @@ int main(int argc, char *argv[])
                                forms.ui.inputs << newOne;
                                KelvaronForm->CopyNewItem->trigger();
                            },
-                           {{isRoleSql, {newOne}}, onRelation(from)}};
+                           {{isRoleSql, {newOne}}, onObject(from)}};
             },
             true, false);
         measure(
@@ -382,7 +382,7 @@ int main(int argc, char *argv[])
                                forms.ui.inputs << newAll;
                                KelvaronForm->CopyNewAllItem->trigger();
                            },
-                           {{isRoleSql, {newAll}}, onRelationsOf(user)}};
+                           {{isRoleSql, {newAll}}, onObjectsOf(user)}};
             },
             true, false);
         // Rename and remove take a user who holds rights on another relation of the user's.
@@ -401,7 +401,7 @@ int main(int argc, char *argv[])
                                forms.ui.answers = {QMessageBox::Yes};
                                KelvaronForm->RenameItem->trigger();
                            },
-                           {{isRoleSql, {renamed}}, onRelationsOf(old)}};
+                           {{isRoleSql, {renamed}}, onObjectsOf(old)}};
             },
             true, false);
         measure(
@@ -417,7 +417,7 @@ int main(int argc, char *argv[])
                                forms.ui.answers = {QMessageBox::Yes, QMessageBox::Yes};
                                KelvaronForm->RemoveItem->trigger();
                            },
-                           {onRelationsOf(removed)}};
+                           {onObjectsOf(removed)}};
             },
             false, true);
     }

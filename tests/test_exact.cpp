@@ -66,7 +66,7 @@ QStringList askedItems()
 {
     QStringList items;
     for (const plans::Row &r : KelvaronForm->askedPlan().onward) {
-        items << r.user + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + QString(r.code)
+        items << r.user + QLatin1Char(' ') + r.object + QLatin1Char(' ') + QString(r.code)
                      + (r.column.isEmpty() ? QString() : QLatin1Char('/') + r.column)
                      + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     }
@@ -149,7 +149,7 @@ QString shownCellsDiffer(testing::Check &server)
 }
 
 // Pairs of one grantee on one relation, and of a grantee anywhere.
-bool onRelation(const QString &pair, const QString &user, const QString &relation)
+bool onObject(const QString &pair, const QString &user, const QString &relation)
 {
     const QStringList w = pair.split(QLatin1Char(' '));
     return w[0] == user && w[1] == relation;
@@ -289,7 +289,7 @@ void TestExact::onwardGrants()
         QSet<QString> expected = before;
         for (const QString &pair : before) {
             const QString code = pair.split(QLatin1Char(' '))[2].left(1);
-            const bool named = onRelation(pair, user, relation) && (key == Qt::Key_R || code == QString(QChar(key)));
+            const bool named = onObject(pair, user, relation) && (key == Qt::Key_R || code == QString(QChar(key)));
             if (named || listed.contains(pair))
                 expected.remove(pair);
         }

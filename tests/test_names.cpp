@@ -224,11 +224,11 @@ void TestNames::statementTexts()
     plans::Row r;
     r.user = user;
     r.userKind = plans::GranteeKind(userKind);
-    r.relation = relation;
+    r.object = relation;
     r.code = code.front();
     r.column = code.section(QLatin1Char('/'), 1);
-    r.object = object < 0 ? (procedure ? plans::ObjectKind::Procedure : plans::ObjectKind::Relation)
-                          : plans::ObjectKind(object);
+    r.objectKind = object < 0 ? (procedure ? plans::ObjectKind::Procedure : plans::ObjectKind::Relation)
+                              : plans::ObjectKind(object);
     r.grantor = grantor;
     r.grantOption = grantOption;
     const plans::Login login{QStringLiteral("SYSDBA"), true};
@@ -316,8 +316,8 @@ void TestNames::eachStatementFormMakesItsRow()
     plans::Row r;
     r.user = grantee.startsWith(QLatin1Char('"')) ? grantee.mid(1, grantee.size() - 2) : grantee;
     r.userKind = plans::GranteeKind(userKind);
-    r.relation = relation;
-    r.object = object;
+    r.object = relation;
+    r.objectKind = object;
     r.code = code.front();
     r.column = code.section(QLatin1Char('/'), 1);
     r.grantOption = grantOption;
@@ -464,7 +464,7 @@ void TestNames::quotedNamesReachExactlyThatGrantee()
     testing::Check check(db);
     plans::Row r;
     r.user = grantee;
-    r.relation = QStringLiteral("PARTS");
+    r.object = QStringLiteral("PARTS");
     r.code = QLatin1Char('U');
     r.grantor = QStringLiteral("SYSDBA");
     KELVARON_CHECK(check.execute(plans::grantSql(r)));
@@ -573,20 +573,20 @@ void TestNames::readingManyNamesAtOnce()
     auto text = [](const plans::Rows &rows) {
         QStringList out;
         for (const plans::Row &r : rows)
-            out << r.user + QLatin1Char(' ') + r.relation + QLatin1Char(' ') + r.code + QLatin1Char(' ') + r.grantor;
+            out << r.user + QLatin1Char(' ') + r.object + QLatin1Char(' ') + r.code + QLatin1Char(' ') + r.grantor;
         out.sort();
         return out;
     };
     plans::Rows alone;
     for (const QString &relation : relations)
-        plans::merge(alone, read.onRelation(relation));
+        plans::merge(alone, read.onObject(relation));
     QCOMPARE(alone.size(), size_t(11 * (5 + 2))); // the owner's five rows on each table too
-    QCOMPARE(text(read.onRelations(relations + QStringList{QStringLiteral("NONE"), relations.front()})), text(alone));
+    QCOMPARE(text(read.onObjects(relations + QStringList{QStringLiteral("NONE"), relations.front()})), text(alone));
     plans::Rows held;
     for (const QString &user : users.mid(0, 9))
-        plans::merge(held, read.onRelationsOf(user));
-    QCOMPARE(text(read.onRelationsOf(users.mid(0, 9))), text(held));
-    QCOMPARE(text(read.onRelationsOf(users)), text(alone));
+        plans::merge(held, read.onObjectsOf(user));
+    QCOMPARE(text(read.onObjectsOf(users.mid(0, 9))), text(held));
+    QCOMPARE(text(read.onObjectsOf(users)), text(alone));
 }
 
 QTEST_GUILESS_MAIN(TestNames)

@@ -20,10 +20,10 @@ Row row(const QString &text)
     const QStringList w = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     Row r;
     r.user = w[0];
-    r.relation = w[1];
-    if (r.relation.startsWith(QStringLiteral("p:"))) {
-        r.relation = r.relation.mid(2);
-        r.object = plans::ObjectKind::Procedure;
+    r.object = w[1];
+    if (r.object.startsWith(QStringLiteral("p:"))) {
+        r.object = r.object.mid(2);
+        r.objectKind = plans::ObjectKind::Procedure;
     }
     const QStringList code = w[2].split(QLatin1Char('/'));
     r.code = code[0].front();
@@ -55,7 +55,7 @@ QStringList described(const Rows &rows)
 {
     QStringList out;
     for (const Row &r : rows)
-        out << r.user + QLatin1Char(' ') + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.relation
+        out << r.user + QLatin1Char(' ') + plans::privilegeText(r.code, r.column) + QStringLiteral(" on ") + r.object
                    + (r.grantor.isEmpty() ? QString() : QStringLiteral(" by ") + r.grantor)
                    + (r.grantOptionOnly ? QStringLiteral(" (grant option)") : QString());
     return out;
@@ -71,15 +71,15 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
     // What an object is, from its rows: these catalogues give no two kinds one name.
     auto kindOf = [&](const QString &relation) {
         for (const Row &r : rows)
-            if (r.relation == relation)
-                return r.object;
+            if (r.object == relation)
+                return r.objectKind;
         return plans::ObjectKind::Relation;
     };
     if (verb == QLatin1String("toggle")) {
         // The cell shows the letter when the user holds the privilege: the toggle asks for the
         // other state.
         const bool shown = std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-            return r.user == w[1] && r.relation == w[2] && r.code == w[3].front();
+            return r.user == w[1] && r.object == w[2] && r.code == w[3].front();
         });
         return plans::toggle(rows, w[1], w[2], kindOf(w[2]), w[3].front(), !shown, login);
     }
@@ -88,7 +88,7 @@ plans::Plan run(const QString &command, const Rows &rows, const plans::Login &lo
     if (verb == QLatin1String("copyToUsers"))
         return plans::copyToUsers(rows, w[1], w[3].split(QLatin1Char(',')), w[2], kindOf(w[2]), login);
     if (verb == QLatin1String("copyToRelations")) {
-        std::vector<plans::TargetRelation> targets;
+        std::vector<plans::TargetObject> targets;
         for (const QString &t : w[3].split(QLatin1Char(';'))) {
             const QStringList parts = t.split(QLatin1Char(':'));
             targets.push_back({parts[0], parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts), kindOf(parts[0])});

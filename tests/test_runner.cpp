@@ -144,7 +144,7 @@ void TestRunner::aNoSendsNothing()
     m_ui.answers = {false};
     const plans::Login login = m_rows->login();
     auto planner = [&] {
-        return plans::revokeAll(m_rows->onRelation(QStringLiteral("PARTS")), QStringLiteral("FRED"),
+        return plans::revokeAll(m_rows->onObject(QStringLiteral("PARTS")), QStringLiteral("FRED"),
                                 QStringLiteral("PARTS"), plans::ObjectKind::Relation, login);
     };
     QCOMPARE(run({QStringLiteral("Revoke all"), QStringLiteral("PARTS")}, planner), plans::Outcome::Declined);
@@ -164,7 +164,7 @@ void TestRunner::aYesIsCheckedAgainInTheTransaction()
         = [&] { testing::Check(m_db).execute(QStringLiteral("GRANT SELECT ON PARTS TO CAROL GRANTED BY FRED")); };
     const plans::Login login = m_rows->login();
     auto planner = [&] {
-        return plans::revokeAll(m_rows->onRelation(QStringLiteral("PARTS")), QStringLiteral("FRED"),
+        return plans::revokeAll(m_rows->onObject(QStringLiteral("PARTS")), QStringLiteral("FRED"),
                                 QStringLiteral("PARTS"), plans::ObjectKind::Relation, login);
     };
     QCOMPARE(run({QStringLiteral("Revoke all"), QStringLiteral("PARTS")}, planner), plans::Outcome::Sent);
@@ -203,7 +203,7 @@ void TestRunner::aRefusedLoneGrantIsToldReadOnly()
 {
     plans::Plan plan;
     plans::Step step = grantStep(QStringLiteral("GRANT SELECT ON NOSUCH TO CAROL"));
-    step.row.relation = QStringLiteral("NOSUCH");
+    step.row.object = QStringLiteral("NOSUCH");
     plan.steps = {step};
     plans::Command command(QStringLiteral("Grant SELECT"), QStringLiteral("NOSUCH"));
     command.loneGrantReadOnly = true;
