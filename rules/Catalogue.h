@@ -6,28 +6,26 @@
 // What the windows read from the server's catalogue, and the privilege codes.
 namespace catalogue {
 
-// RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE: what a privilege is on.
-// A role membership is a row on the role (its name in RDB$RELATION_NAME), privilege M.
+// The server's object type codes, one set for both ends of a privilege row:
+// RDB$USER_PRIVILEGES.RDB$OBJECT_TYPE, what a privilege is on (a relation, a procedure, an
+// exception, a role, a sequence, a function or a package; a role membership is a row on the
+// role, its name in RDB$RELATION_NAME, privilege M), and RDB$USER_TYPE, who holds it (a user, a
+// role, PUBLIC as a user, a Unix group, or a view, trigger, procedure, function or package).
 enum class ObjectType {
     Relation = 0,
+    View = 1,
+    Trigger = 2,
     Procedure = 5,
     Exception = 7,
+    User = 8,
+    UnixGroup = 12,
     Role = 13,
     Sequence = 14,
     Function = 15,
     Package = 18
 };
-// RDB$USER_PRIVILEGES.RDB$USER_TYPE: what kind of grantee holds it, as a row can hold it.
-enum class GranteeType {
-    View = 1,
-    Trigger = 2,
-    Procedure = 5,
-    User = 8,
-    UnixGroup = 12,
-    Role = 13,
-    Function = 15,
-    Package = 18
-};
+// Who holds a privilege row, by the same codes.
+using GranteeType = ObjectType;
 
 // The lists hold the objects a right is granted on by name: tables and views, stand-alone
 // procedures and functions, packages, sequences and exceptions, none of the server's own (not

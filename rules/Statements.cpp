@@ -13,29 +13,42 @@ using namespace detail;
 
 namespace {
 
+// Each kind of holder a privilege row can have: the word a statement names it by (none for a
+// user, a role or a Unix group) and the word a question calls it by.
+struct GranteeKindRow
+{
+    GranteeKind kind;
+    const char *keyword;
+    const char *text;
+};
+constexpr GranteeKindRow granteeKinds[] = {
+    {GranteeKind::View, "VIEW ", "view"},
+    {GranteeKind::Trigger, "TRIGGER ", "trigger"},
+    {GranteeKind::Procedure, "PROCEDURE ", "procedure"},
+    {GranteeKind::User, "", "user"},
+    {GranteeKind::UnixGroup, "", "Unix group"},
+    {GranteeKind::Role, "", "role"},
+    {GranteeKind::Function, "FUNCTION ", "function"},
+    {GranteeKind::Package, "PACKAGE ", "package"},
+};
+
+const GranteeKindRow *granteeKindRow(GranteeKind kind)
+{
+    for (const GranteeKindRow &row : granteeKinds) {
+        if (row.kind == kind)
+            return &row;
+    }
+    return nullptr;
+}
+
 QString granteeSql(const Row &row, NameKind kind)
 {
     const QString name = sqlName(row.user, kind);
-    switch (row.userKind) {
-    case GranteeKind::Procedure:
-        return QStringLiteral("PROCEDURE ") + name;
-    case GranteeKind::Trigger:
-        return QStringLiteral("TRIGGER ") + name;
-    case GranteeKind::View:
-        return QStringLiteral("VIEW ") + name;
-    case GranteeKind::Function:
-        return QStringLiteral("FUNCTION ") + name;
-    case GranteeKind::Package:
-        return QStringLiteral("PACKAGE ") + name;
-    case GranteeKind::User:
-        if (row.userNamedLikeRole)
-            return QStringLiteral("USER ") + name;
-        break;
-    case GranteeKind::Role:
-    case GranteeKind::UnixGroup:
-        break;
-    }
-    return name;
+    // A user whose name is also a role's is named as a user.
+    if (row.userKind == GranteeKind::User && row.userNamedLikeRole)
+        return QStringLiteral("USER ") + name;
+    const GranteeKindRow *grantee = granteeKindRow(row.userKind);
+    return grantee ? QLatin1String(grantee->keyword) + name : name;
 }
 
 // What a row is on, with its privilege: the executable and usage forms name the object's kind,
@@ -99,25 +112,8 @@ QString revokeDefaultSql(const Row &row, const Login &login)
 
 QString granteeKindText(GranteeKind kind)
 {
-    switch (kind) {
-    case GranteeKind::View:
-        return QStringLiteral("view");
-    case GranteeKind::Trigger:
-        return QStringLiteral("trigger");
-    case GranteeKind::Procedure:
-        return QStringLiteral("procedure");
-    case GranteeKind::User:
-        return QStringLiteral("user");
-    case GranteeKind::UnixGroup:
-        return QStringLiteral("Unix group");
-    case GranteeKind::Role:
-        return QStringLiteral("role");
-    case GranteeKind::Function:
-        return QStringLiteral("function");
-    case GranteeKind::Package:
-        return QStringLiteral("package");
-    }
-    return QStringLiteral("grantee");
+    const GranteeKindRow *grantee = granteeKindRow(kind);
+    return grantee ? QLatin1String(grantee->text) : QStringLiteral("grantee");
 }
 
 QString objectKindText(ObjectKind kind)
