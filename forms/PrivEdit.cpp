@@ -270,7 +270,7 @@ const std::vector<TKelvaronForm::EditCommand> &TKelvaronForm::editCommands()
 {
     using F = TKelvaronForm;
     static const std::vector<EditCommand> commands = {
-        {&F::UndoItem, "UndoItem", "Undo", "Ctrl+Z", &F::UndoItemClick, Offered::Always},
+        {&F::UndoItem, "UndoItem", "Undo", "Ctrl+Z", &F::UndoItemClick, Offered::Undoable},
         {&F::N6, "N6"},
         {&F::GrantAllItem, "GrantAllItem", "Grant this user all privileges to this relation", nullptr,
          &F::GrantAllItemClick, Offered::Standing},

@@ -164,10 +164,10 @@ public:
     // nothing), the toggles and the commands do nothing.
     bool listsStand() const;
 
-    // When an edit menu command is offered: always, with both lists standing on a row, with the
-    // user list as the one clicked (and the relations beside it, By User), or on a user's own
-    // name (not PUBLIC's, nor a role's).
-    enum class Offered { Always, Standing, OnUserList, OnUserListByUser, OnUserAccount };
+    // When an edit menu command is offered: always, with a change to take back, with both lists
+    // standing on a row, with the user list as the one clicked (and the relations beside it, By
+    // User), or on a user's own name (not PUBLIC's, nor a role's).
+    enum class Offered { Always, Undoable, Standing, OnUserList, OnUserListByUser, OnUserAccount };
     struct EditCommand
     {
         QAction *TKelvaronForm::*item;

@@ -248,6 +248,9 @@ void TKelvaronForm::EditMenuPopup()
         switch (command.offered) {
         case Offered::Always:
             break;
+        case Offered::Undoable:
+            offered = undoable != nullptr;
+            break;
         case Offered::Standing:
             offered = stand;
             break;
@@ -261,8 +264,6 @@ void TKelvaronForm::EditMenuPopup()
             offered = stand && !user.isEmpty() && user != QLatin1String("PUBLIC") && !serverRows().isRole(user);
             break;
         }
-        if (command.item == &TKelvaronForm::UndoItem)
-            offered = undoable != nullptr;
         (this->*command.item)->setEnabled(offered);
     }
 }

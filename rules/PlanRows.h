@@ -43,7 +43,8 @@ struct Row
     bool grantOptionOnly = false;
     // A user's row whose name is also a role's: a statement names the grantee as USER.
     bool userNamedLikeRole = false;
-    // As the detail list shows it: the grantor no longer holds it with the grant option.
+    // Read for the detail list only (the plans never set it): the grantor no longer holds it
+    // with the grant option.
     bool orphaned = false;
 
     // The same grant: holder, object, privilege, column and grantor.
