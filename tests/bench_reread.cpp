@@ -624,19 +624,52 @@ int memoryOfProgram(int relations)
     return 0;
 }
 
-// A bare client: attached to the small catalogue, then the two list queries on the large one.
+// A bare client making the program's reads on the same two attachments: on the reader's, the
+// lists and the memberships, at connecting and at one idle re-read; on the window's, a step's
+// read for each of twenty users, a page of objects each, and the rows on two objects (a view
+// switch each way). First the same on the small catalogue.
 int memoryOfClient(int relations)
 {
     const QString db = bench::openCatalogue(relations);
     testing::Sandbox sandbox;
     const QString small = smallCatalogue(sandbox).value(0);
-    bench::RawSql first(small);
-    first.select(text(catalogue::userListSql()), {}, 1);
-    first.select(text(catalogue::relationListSql()), {}, 1);
+    const QString users = text(catalogue::userListSql());
+    const QString objects = text(catalogue::relationListSql());
+    const QString ofUser = text(catalogue::privilegesOfUserSql());
+    const QString onObject = text(catalogue::privilegesOnRelationSql());
+    auto lists = [&](bench::RawSql &reader) {
+        reader.select(users, {}, 1);
+        reader.select(objects, {}, 1);
+        reader.select(catalogue::membershipsSql(), {}, 1);
+    };
+    auto steps = [&](bench::RawSql &window) {
+        for (int i = 1; i <= 20; ++i) {
+            const QString user = QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0'));
+            QStringList parameters;
+            QStringList names;
+            platform::parseParameters(ofUser, &names);
+            for (const QString &n : std::as_const(names)) {
+                parameters << (n == QLatin1String("From") ? QString()
+                               : n == QLatin1String("To") ? QStringLiteral("T00150")
+                                                          : user);
+            }
+            window.select(ofUser, parameters, 1);
+        }
+        for (const char *object : {"T00001", "T00002"})
+            window.select(onObject, bench::parametersOf(onObject, QLatin1String(object), QStringLiteral("0")), 1);
+    };
+    {
+        bench::RawSql reader(small);
+        bench::RawSql window(small);
+        lists(reader);
+        steps(window);
+    }
     const long base = bench::residentKb();
-    bench::RawSql raw(db);
-    raw.select(text(catalogue::userListSql()), {}, 1);
-    raw.select(text(catalogue::relationListSql()), {}, 1);
+    bench::RawSql reader(db);
+    bench::RawSql window(db);
+    lists(reader);
+    steps(window);
+    lists(reader);
     std::printf("%ld %ld\n", base, bench::peakResidentKb());
     return 0;
 }
@@ -731,8 +764,8 @@ int main(int argc, char *argv[])
     const long programGain = program.second - program.first;
     const long clientGain = client.second - client.first;
     std::printf("\nMemory at %d relations: the window's peak %ld kB minus %ld kB on the small catalogue "
-                "= %ld kB; a bare client gains %ld kB (%ld to %ld) running the two list queries; ratio %.2f "
-                "(target 1.3)\n",
+                "= %ld kB; a bare client making the same reads on two attachments gains %ld kB (%ld to %ld); "
+                "ratio %.2f (target 1.3)\n",
                 largest, program.second, program.first, programGain, clientGain, client.first, client.second,
                 clientGain > 0 ? double(programGain) / clientGain : 0.0);
     return 0;
