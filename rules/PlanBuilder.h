@@ -54,11 +54,11 @@ inline void noteTouchedNames(Plan &plan, const QHash<ObjectKey, Rows> &after)
         });
         (held ? plan.usersHeld : plan.usersToCheck) << user;
     }
-    for (const ObjectName &object : objects) {
-        const auto it = after.constFind(objectKey(object.name, object.kind));
+    for (const ObjectName &named : objects) {
+        const auto it = after.constFind(objectKey(named.name, named.kind));
         const bool held = it != after.constEnd()
                           && std::any_of(it->begin(), it->end(), [](const Row &r) { return plain(r.userKind); });
-        (held ? plan.objectsHeld : plan.objectsToCheck).push_back(object);
+        (held ? plan.objectsHeld : plan.objectsToCheck).push_back(named);
     }
 }
 
@@ -76,7 +76,7 @@ public:
             all.insert(all.end(), rows.begin(), rows.end());
         return all;
     }
-    const Rows &on(const QString &relation, ObjectKind object) { return m_objects[objectKey(relation, object)]; }
+    const Rows &on(const QString &object, ObjectKind objectKind) { return m_objects[objectKey(object, objectKind)]; }
     Plan &plan() { return m_plan; }
     // The plan, handed over when it is complete, with the names it touched.
     Plan take()
@@ -112,10 +112,10 @@ public:
     }
 
     // Revokes every row on the object the predicate picks, the whole relation's rows first.
-    template <typename Pred> void revokeRows(const QString &relation, ObjectKind object, Pred picks)
+    template <typename Pred> void revokeRows(const QString &object, ObjectKind objectKind, Pred picks)
     {
         Rows chosen;
-        for (const Row &r : on(relation, object)) {
+        for (const Row &r : on(object, objectKind)) {
             if (picks(r))
                 chosen.push_back(r);
         }
@@ -125,7 +125,7 @@ public:
         std::stable_partition(chosen.begin(), chosen.end(),
                               [&](const Row &r) { return r.grantor == m_login.name || m_login.administrator; });
         for (const Row &r : chosen) {
-            const Rows &now = on(relation, object);
+            const Rows &now = on(object, objectKind);
             const bool present = std::any_of(now.begin(), now.end(), [&](const Row &s) { return s.sameGrant(r); });
             if (!present)
                 continue; // taken already by a revoke of the whole relation
@@ -219,11 +219,11 @@ public:
     // Every row the holder has on the relation: one REVOKE ALL when the login granted them all
     // (it takes every table privilege and its columns at once, and fails on a privilege that
     // only somebody else granted), else row by row.
-    void revokeEverything(const QString &user, const QString &relation, ObjectKind object)
+    void revokeEverything(const QString &user, const QString &object, ObjectKind objectKind)
     {
         auto picks = [&](const Row &r) { return heldBy(r, user); };
         Rows held;
-        for (const Row &r : on(relation, object)) {
+        for (const Row &r : on(object, objectKind)) {
             if (picks(r))
                 held.push_back(r);
         }
@@ -238,8 +238,8 @@ public:
                                [&](const Row &o) { return o.code != r.code || o.grantOption == r.grantOption; });
         });
         // REVOKE ALL is a table's form only.
-        if (object != ObjectKind::Relation || !allOurs || !agreeing) {
-            revokeRows(relation, object, picks);
+        if (objectKind != ObjectKind::Relation || !allOurs || !agreeing) {
+            revokeRows(object, objectKind, picks);
             return;
         }
         Row all = held.front();
@@ -296,12 +296,12 @@ private:
 
     void add(Step step)
     {
-        const ObjectKey object = objectKey(step.row.object, step.row.objectKind);
-        applyStep(m_objects[object], step);
+        const ObjectKey objectKind = objectKey(step.row.object, step.row.objectKind);
+        applyStep(m_objects[objectKind], step);
         if (step.kind == Step::Grant)
             m_granted.push_back(step.row);
         else
-            m_revoked.insert(object);
+            m_revoked.insert(objectKind);
         m_plan.steps.push_back(std::move(step));
     }
 

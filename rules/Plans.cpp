@@ -24,11 +24,11 @@ Rows sorted(Rows rows)
 }
 
 // The distinct (privilege, column) pairs a holder has on an object among the given codes.
-Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, ObjectKind object, const QString &codes)
+Rows pairsOf(const Rows &rows, const QString &user, const QString &object, ObjectKind objectKind, const QString &codes)
 {
     Rows held;
     for (const Row &r : rows) {
-        if (heldBy(r, user) && r.objectKind == object && codes.contains(r.code) && r.object == relation)
+        if (heldBy(r, user) && r.objectKind == objectKind && codes.contains(r.code) && r.object == object)
             held.push_back(r);
     }
     Rows pairs;
@@ -39,14 +39,14 @@ Rows pairsOf(const Rows &rows, const QString &user, const QString &relation, Obj
     return pairs;
 }
 
-Row pair(const QString &user, GranteeKind kind, const QString &relation, ObjectKind object, QChar code,
+Row pair(const QString &user, GranteeKind kind, const QString &object, ObjectKind objectKind, QChar code,
          const QString &column, bool grantOption = false)
 {
     Row r;
     r.user = user;
     r.userKind = kind;
-    r.object = relation;
-    r.objectKind = object;
+    r.object = object;
+    r.objectKind = objectKind;
     r.code = code;
     r.column = column;
     r.grantOption = grantOption;
@@ -60,7 +60,7 @@ Row pair(const QString &user, GranteeKind kind, const QString &relation, ObjectK
 // can take, through the server's rule on onward grants, what an earlier grant gave, never the
 // other way round. What each target must lose is read off the rows as they were.
 void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, const QHash<QString, GranteeKind> &kinds,
-            const QString &relation, ObjectKind object, const QString &codes, const QString &skipped, Rows *named)
+            const QString &object, ObjectKind objectKind, const QString &codes, const QString &skipped, Rows *named)
 {
     auto wanted = [&](const Row &r) {
         return std::any_of(sourcePairs.begin(), sourcePairs.end(),
@@ -71,7 +71,7 @@ void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, con
             return heldBy(r, target) && codes.contains(r.code) && !skipped.contains(r.code) && !wanted(r);
         };
     };
-    const Rows before = b.on(relation, object);
+    const Rows before = b.on(object, objectKind);
     for (const QString &target : targets) {
         for (const Row &r : before) {
             if (extraOf(target)(r))
@@ -79,12 +79,12 @@ void mirror(Builder &b, const Rows &sourcePairs, const QStringList &targets, con
         }
     }
     for (const QString &target : targets)
-        b.revokeRows(relation, object, extraOf(target));
+        b.revokeRows(object, objectKind, extraOf(target));
     for (const QString &target : targets) {
         for (const Row &p : sourcePairs) {
             if (skipped.contains(p.code))
                 continue;
-            Row want = pair(target, kinds.value(target, GranteeKind::User), relation, object, p.code, p.column);
+            Row want = pair(target, kinds.value(target, GranteeKind::User), object, objectKind, p.code, p.column);
             // A pair the target held with the grant option, taken by a revoke of its whole
             // privilege, comes back as it was.
             want.grantOption = std::any_of(before.begin(), before.end(),
@@ -134,10 +134,10 @@ std::vector<Rows> objectsHeld(const QHash<ObjectKey, Rows> &groups, const QStrin
 
 } // namespace
 
-bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, ObjectKind object)
+bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &object, ObjectKind objectKind)
 {
     return std::any_of(rows.begin(), rows.end(), [&](const Row &r) {
-        return heldBy(r, user) && r.object == relation && r.objectKind == object
+        return heldBy(r, user) && r.object == object && r.objectKind == objectKind
                && r.code == QChar(catalogue::code::Update) && !r.column.isEmpty();
     });
 }
@@ -154,80 +154,81 @@ bool takeSameRights(ObjectKind a, ObjectKind b)
     return copiedCodes(a) == copiedCodes(b);
 }
 
-Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object, QChar code,
+Plan toggle(const Rows &rowsOnObject, const QString &user, const QString &object, ObjectKind objectKind, QChar code,
             bool makeHeld, const Login &login)
 {
-    Builder b(rowsOnRelation, login);
-    const Row wanted = pair(user, kindsOf(rowsOnRelation).value(user, GranteeKind::User), relation, object, code, {});
+    Builder b(rowsOnObject, login);
+    const Row wanted = pair(user, kindsOf(rowsOnObject).value(user, GranteeKind::User), object, objectKind, code, {});
     auto picks = [&](const Row &r) {
-        return heldBy(r, user) && r.object == relation && r.objectKind == object && r.code == code;
+        return heldBy(r, user) && r.object == object && r.objectKind == objectKind && r.code == code;
     };
-    const bool held = std::any_of(rowsOnRelation.begin(), rowsOnRelation.end(), picks);
+    const bool held = std::any_of(rowsOnObject.begin(), rowsOnObject.end(), picks);
     Rows named;
     if (held && !makeHeld) {
-        for (const Row &r : rowsOnRelation) {
+        for (const Row &r : rowsOnObject) {
             if (picks(r))
                 named.push_back(r);
         }
-        b.revokeRows(relation, object, picks);
+        b.revokeRows(object, objectKind, picks);
     } else if (!held && makeHeld) {
         b.grant(wanted);
     }
-    finish(b, rowsOnRelation, named);
+    finish(b, rowsOnObject, named);
     return b.take();
 }
 
 // One grant, sent whatever the server holds: it adds nothing the user holds already.
-Plan grantAll(const QString &user, const QString &relation, ObjectKind object, const Login &login)
+Plan grantAll(const QString &user, const QString &object, ObjectKind objectKind, const Login &login)
 {
     Builder b({}, login);
-    b.grant(pair(user, GranteeKind::User, relation, object, soleCode(object), {}));
+    b.grant(pair(user, GranteeKind::User, object, objectKind, soleCode(objectKind), {}));
     return b.take();
 }
 
-Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, ObjectKind object,
+Plan addNewUser(const QString &typedName, const QString &storedName, const QString &object, ObjectKind objectKind,
                 const Login &login)
 {
-    const Row row = pair(storedName, GranteeKind::User, relation, object,
-                         object == ObjectKind::Relation ? QChar(catalogue::code::Select) : soleCode(object), {});
+    const Row row
+        = pair(storedName, GranteeKind::User, object, objectKind,
+               objectKind == ObjectKind::Relation ? QChar(catalogue::code::Select) : soleCode(objectKind), {});
     Builder b({}, login);
     b.grantTyped(row, typedName, true);
     return b.take();
 }
 
-Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object,
+Plan revokeAll(const Rows &rowsOnObject, const QString &user, const QString &object, ObjectKind objectKind,
                const Login &login)
 {
-    Builder b(rowsOnRelation, login);
-    auto picks = [&](const Row &r) { return heldBy(r, user) && r.object == relation && r.objectKind == object; };
+    Builder b(rowsOnObject, login);
+    auto picks = [&](const Row &r) { return heldBy(r, user) && r.object == object && r.objectKind == objectKind; };
     Rows named;
-    for (const Row &r : rowsOnRelation) {
+    for (const Row &r : rowsOnObject) {
         if (picks(r))
             named.push_back(r);
     }
-    b.revokeEverything(user, relation, object);
-    finish(b, rowsOnRelation, named);
+    b.revokeEverything(user, object, objectKind);
+    finish(b, rowsOnObject, named);
     return b.take();
 }
 
-Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets, const QString &relation,
-                 ObjectKind object, const Login &login)
+Plan copyToUsers(const Rows &rowsOnObject, const QString &source, const QStringList &targets, const QString &object,
+                 ObjectKind objectKind, const Login &login)
 {
-    Builder b(rowsOnRelation, login);
-    const QString codes = copiedCodes(object);
-    const Rows sourcePairs = pairsOf(rowsOnRelation, source, relation, object, codes);
+    Builder b(rowsOnObject, login);
+    const QString codes = copiedCodes(objectKind);
+    const Rows sourcePairs = pairsOf(rowsOnObject, source, object, objectKind, codes);
     Rows named;
-    mirror(b, sourcePairs, targets, kindsOf(rowsOnRelation), relation, object, codes, {}, &named);
-    finish(b, rowsOnRelation, named);
+    mirror(b, sourcePairs, targets, kindsOf(rowsOnObject), object, objectKind, codes, {}, &named);
+    finish(b, rowsOnObject, named);
     return b.take();
 }
 
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
-                     const std::vector<TargetObject> &targets, ObjectKind object, const Login &login)
+                     const std::vector<TargetObject> &targets, ObjectKind objectKind, const Login &login)
 {
     Builder b(rows, login);
-    const QString codes = copiedCodes(object);
-    const Rows sourcePairs = pairsOf(rows, user, source, object, codes);
+    const QString codes = copiedCodes(objectKind);
+    const Rows sourcePairs = pairsOf(rows, user, source, objectKind, codes);
     QStringList limitedColumns;
     for (const Row &p : sourcePairs) {
         if (p.code == QChar(catalogue::code::Update) && !p.column.isEmpty())
@@ -246,7 +247,7 @@ Plan copyToRelations(const Rows &rows, const QString &user, const QString &sourc
             b.plan().notCopiedTo << target.name;
         }
         // Only a target that takes the same rights can be given them.
-        if (!takeSameRights(target.objectKind, object))
+        if (!takeSameRights(target.objectKind, objectKind))
             continue;
         mirror(b, sourcePairs, {user}, {{user, kind}}, target.name, target.objectKind, codes, skipped, &named);
     }
@@ -272,11 +273,11 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
             users << target;
     }
     for (const Rows &group : objectsHeld(groups, both)) {
-        const QString &relation = group.front().object;
-        const ObjectKind object = group.front().objectKind;
-        const QString codes = copiedCodes(object);
-        const Rows sourcePairs = pairsOf(group, source, relation, object, codes);
-        mirror(b, sourcePairs, object == ObjectKind::Role ? users : targets, kinds, relation, object, codes, {},
+        const QString &object = group.front().object;
+        const ObjectKind objectKind = group.front().objectKind;
+        const QString codes = copiedCodes(objectKind);
+        const Rows sourcePairs = pairsOf(group, source, object, objectKind, codes);
+        mirror(b, sourcePairs, objectKind == ObjectKind::Role ? users : targets, kinds, object, objectKind, codes, {},
                &named);
     }
     finish(b, rows, named);
@@ -284,16 +285,16 @@ Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &
 }
 
 Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName, const QString &storedName,
-                   const QString &relation, ObjectKind object, const Login &login)
+                   const QString &object, ObjectKind objectKind, const Login &login)
 {
     Builder b(rows, login);
     const QHash<ObjectKey, Rows> groups = byObject(rows);
     std::vector<Rows> objects;
-    if (relation.isEmpty()) {
+    if (object.isEmpty()) {
         objects = objectsHeld(groups, {source});
     } else {
         for (const Rows &group : groups) {
-            if (group.front().object == relation && group.front().objectKind == object)
+            if (group.front().object == object && group.front().objectKind == objectKind)
                 objects.push_back(group);
         }
     }

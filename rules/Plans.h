@@ -28,28 +28,28 @@ bool takeSameRights(ObjectKind a, ObjectKind b);
 // objects.
 QString serverCannotTake(const Rows &rowsOnObjects, const Plan &plan, const Login &login);
 
-// Whether the user's UPDATE on the relation is limited to columns.
-bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &relation, ObjectKind object);
+// Whether the user's UPDATE on the object is limited to columns.
+bool updateLimitedToColumns(const Rows &rows, const QString &user, const QString &object, ObjectKind objectKind);
 
 // A toggle of one privilege code toward what the user asked for: makeHeld grants it on the whole
 // object unless the user holds it already; otherwise every row of it the user holds is revoked.
 // Nothing when the server already holds what was asked for.
-Plan toggle(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object, QChar code,
+Plan toggle(const Rows &rowsOnObject, const QString &user, const QString &object, ObjectKind objectKind, QChar code,
             bool makeHeld, const Login &login);
 // Every privilege on a table or view in one GRANT ALL; the one privilege of any other kind.
-Plan grantAll(const QString &user, const QString &relation, ObjectKind object, const Login &login);
+Plan grantAll(const QString &user, const QString &object, ObjectKind objectKind, const Login &login);
 // Every row the user holds on the object (REFERENCES and columns included).
-Plan revokeAll(const Rows &rowsOnRelation, const QString &user, const QString &relation, ObjectKind object,
+Plan revokeAll(const Rows &rowsOnObject, const QString &user, const QString &object, ObjectKind objectKind,
                const Login &login);
 
 // A new user's first right: SELECT on a table or view, the one privilege of any other kind, sent
 // with the name as typed (storedName: as the server keeps it).
-Plan addNewUser(const QString &typedName, const QString &storedName, const QString &relation, ObjectKind object,
+Plan addNewUser(const QString &typedName, const QString &storedName, const QString &object, ObjectKind objectKind,
                 const Login &login);
 
 // Makes each target user's pairs on the object equal the source user's.
-Plan copyToUsers(const Rows &rowsOnRelation, const QString &source, const QStringList &targets, const QString &relation,
-                 ObjectKind object, const Login &login);
+Plan copyToUsers(const Rows &rowsOnObject, const QString &source, const QStringList &targets, const QString &object,
+                 ObjectKind objectKind, const Login &login);
 // Makes the user's pairs on each target object equal those on the source, which takes the same
 // rights. columns answers whether a target relation has a column.
 struct TargetObject
@@ -59,14 +59,14 @@ struct TargetObject
     ObjectKind objectKind = ObjectKind::Relation;
 };
 Plan copyToRelations(const Rows &rows, const QString &user, const QString &source,
-                     const std::vector<TargetObject> &targets, ObjectKind object, const Login &login);
+                     const std::vector<TargetObject> &targets, ObjectKind objectKind, const Login &login);
 // Makes each target's pairs equal the source's on every relation either side holds a row on.
 Plan copyAllToUsers(const Rows &rows, const QString &source, const QStringList &targets, const Login &login);
 
-// Grants a new name the source's pairs it lacks, on one object or (relation empty) on all.
+// Grants a new name the source's pairs it lacks, on one object or (object empty) on all.
 // newName is the name as typed; storedName as the server keeps it.
 Plan copyToNewUser(const Rows &rows, const QString &source, const QString &newName, const QString &storedName,
-                   const QString &relation, ObjectKind object, const Login &login);
+                   const QString &object, ObjectKind objectKind, const Login &login);
 
 // Moves every pair of the old user to the new name, then revokes every row of the old user;
 // what the revokes take from others beyond that is granted again by the login.
