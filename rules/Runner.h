@@ -37,7 +37,7 @@ struct Command
 {
     Command(QString caption_, QString subject_) : caption(std::move(caption_)), subject(std::move(subject_)) {}
     QString caption; // the journal's frame
-    QString subject; // the relation or user to check when a commit's outcome is unknown
+    QString subject; // the object or user to check when a commit's outcome is unknown
     QString regrantedBy; // the login that gives back what the revokes take from others
     bool loneGrantReadOnly = false;
     bool askLeftAlone = false; // others' rows the login may not revoke are asked about first

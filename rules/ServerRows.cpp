@@ -68,7 +68,7 @@ platform::PreparedStatement *ServerRows::statement(const QString &key, const QSt
     return it.value().get();
 }
 
-QString ServerRows::onRelationSql()
+QString ServerRows::onObjectSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME = ? AND ") + rowCondition();
@@ -76,14 +76,14 @@ QString ServerRows::onRelationSql()
 
 Rows ServerRows::onObject(const QString &object)
 {
-    static const QString sql = onRelationSql();
-    return readRows(statement(QStringLiteral("onRelation"), sql), {object});
+    static const QString sql = onObjectSql();
+    return readRows(statement(QStringLiteral("onObject"), sql), {object});
 }
 
 Rows ServerRows::onObjectsOf(const QString &user)
 {
-    static const QString sql = onRelationsOfSql();
-    return readRows(statement(QStringLiteral("onRelationsOf"), sql), {user});
+    static const QString sql = onObjectsOfSql();
+    return readRows(statement(QStringLiteral("onObjectsOf"), sql), {user});
 }
 
 namespace {
@@ -98,7 +98,7 @@ QString placeholders(int count)
 
 // The relations first, through the index on the grantee; then their rows, through the index
 // on the relation.
-QString rowsOnRelationsOf(const QString &users)
+QString rowsOnObjectsOf(const QString &users)
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM (SELECT DISTINCT H.RDB$RELATION_NAME, H.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES H "
@@ -114,17 +114,17 @@ QString rowsOnRelationsOf(const QString &users)
 
 } // namespace
 
-QString ServerRows::onRelationsOfSql()
+QString ServerRows::onObjectsOfSql()
 {
-    return rowsOnRelationsOf(QStringLiteral("= ?"));
+    return rowsOnObjectsOf(QStringLiteral("= ?"));
 }
 
-QString ServerRows::onRelationsOfUsersSql()
+QString ServerRows::onObjectsOfUsersSql()
 {
-    return rowsOnRelationsOf(QStringLiteral("IN (") + placeholders(namesAtOnce) + QLatin1Char(')'));
+    return rowsOnObjectsOf(QStringLiteral("IN (") + placeholders(namesAtOnce) + QLatin1Char(')'));
 }
 
-QString ServerRows::onRelationsSql()
+QString ServerRows::onObjectsSql()
 {
     return QStringLiteral("SELECT ") + rowColumns(QStringLiteral("P"))
            + QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$RELATION_NAME IN (") + placeholders(namesAtOnce)
@@ -150,8 +150,8 @@ Rows ServerRows::inGroups(const QString &key, const QString &sql, const QStringL
 
 Rows ServerRows::onObjects(const QStringList &objects)
 {
-    static const QString sql = onRelationsSql();
-    return inGroups(QStringLiteral("onRelations"), sql, objects);
+    static const QString sql = onObjectsSql();
+    return inGroups(QStringLiteral("onObjects"), sql, objects);
 }
 
 Rows ServerRows::onObjects(const ObjectNames &objects)
@@ -174,8 +174,8 @@ Rows ServerRows::onObjects(const ObjectNames &objects)
 
 Rows ServerRows::onObjectsOf(const QStringList &users)
 {
-    static const QString sql = onRelationsOfUsersSql();
-    return inGroups(QStringLiteral("onRelationsOfUsers"), sql, users);
+    static const QString sql = onObjectsOfUsersSql();
+    return inGroups(QStringLiteral("onObjectsOfUsers"), sql, users);
 }
 
 QString ServerRows::loginSql()

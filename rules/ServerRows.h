@@ -17,7 +17,7 @@ class PreparedStatement;
 namespace plans {
 
 // Reads the privilege rows a command's plan is computed from, as the server holds them at that
-// moment: relations and stored procedures only, no system relation, no row without a grantor.
+// moment: objects of every kind the lists show, no system relation, no row without a grantor.
 // Statements are prepared once per attachment and run in the connection's read transaction,
 // which sees every commit at once.
 class ServerRows
@@ -73,11 +73,11 @@ public:
     QStringList defaultMembersOf(const QString &role);
 
     // The texts, for measuring them beside the commands.
-    static QString onRelationSql();
-    static QString onRelationsOfSql();
+    static QString onObjectSql();
+    static QString onObjectsOfSql();
     // For namesAtOnce names; fewer are sent with the first repeated.
-    static QString onRelationsSql();
-    static QString onRelationsOfUsersSql();
+    static QString onObjectsSql();
+    static QString onObjectsOfUsersSql();
     static QStringList filled(const QStringList &names);
     static QString loginSql();
 

@@ -47,12 +47,12 @@ const QString columnsSql = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATI
 
 Read onObject(const QString &relation)
 {
-    return {plans::ServerRows::onRelationSql(), {relation}};
+    return {plans::ServerRows::onObjectSql(), {relation}};
 }
 
 Read onObjectsOf(const QString &user)
 {
-    return {plans::ServerRows::onRelationsOfSql(), {user}};
+    return {plans::ServerRows::onObjectsOfSql(), {user}};
 }
 
 // The command's clock, and when the copy dialog came up and went: the time the user spends in
@@ -141,11 +141,10 @@ int main(int argc, char *argv[])
     raw.statements(forms.statements);
     // The program keeps its statements prepared from their first use; so does the raw client,
     // each prepared here once, untimed, so that no timed read follows its own preparation.
-    for (const QString &sql :
-         {plans::ServerRows::onRelationSql(), plans::ServerRows::onRelationsOfSql(),
-          plans::ServerRows::onRelationsSql(), plans::ServerRows::onRelationsOfUsersSql(), columnsSql, isRoleSql,
-          text(catalogue::userListSql()), text(catalogue::relationListSql()), text(catalogue::privilegesOfUserSql()),
-          text(catalogue::privilegesOnRelationSql())}) {
+    for (const QString &sql : {plans::ServerRows::onObjectSql(), plans::ServerRows::onObjectsOfSql(),
+                               plans::ServerRows::onObjectsSql(), plans::ServerRows::onObjectsOfUsersSql(), columnsSql,
+                               isRoleSql, text(catalogue::userListSql()), text(catalogue::relationListSql()),
+                               text(catalogue::privilegesOfUserSql()), text(catalogue::privilegesOnRelationSql())}) {
         // Texts with "?" take the name in each place; a kind is an object type.
         QStringList names;
         const int bound = int(platform::parseParameters(sql, &names).count(QLatin1Char('?')));
@@ -218,7 +217,7 @@ int main(int argc, char *argv[])
             auto readKept = [&] {
                 double ms = 0;
                 for (int i = 0; i < changed.size(); i += plans::ServerRows::namesAtOnce)
-                    ms += raw.run(plans::ServerRows::onRelationsSql(),
+                    ms += raw.run(plans::ServerRows::onObjectsSql(),
                                   plans::ServerRows::filled(changed.mid(i, plans::ServerRows::namesAtOnce)));
                 return ms;
             };
@@ -324,7 +323,7 @@ int main(int argc, char *argv[])
                                                     .arg(user, from))
                                           .isEmpty();
                 std::vector<Read> reads{
-                    {plans::ServerRows::onRelationsSql(), plans::ServerRows::filled(QStringList{from} + targets)}};
+                    {plans::ServerRows::onObjectsSql(), plans::ServerRows::filled(QStringList{from} + targets)}};
                 for (const QString &t : targets) {
                     if (limited)
                         reads.push_back({columnsSql, {t}});
@@ -343,7 +342,7 @@ int main(int argc, char *argv[])
                 QStringLiteral("copy ALL to 5 users"), byUser, copies,
                 [&](int time) {
                     const QStringList targets = numbered(QStringLiteral("U"), base + 100 + 5 * time, 5);
-                    const std::vector<Read> reads{{plans::ServerRows::onRelationsOfUsersSql(),
+                    const std::vector<Read> reads{{plans::ServerRows::onObjectsOfUsersSql(),
                                                    plans::ServerRows::filled(QStringList{user} + targets)}};
                     return Run{user, relation,
                                [&forms, targets] {

@@ -323,11 +323,11 @@ void timeScale(int relations, std::map<QString, std::map<int, double>> &ratios)
             int k = key;
             return bench::timed([&] { platform::dispatch([&] { form->FormKeyDown(k, Qt::ControlModifier); }); });
         };
-        const QString planRows = plans::ServerRows::onRelationSql();
+        const QString planRows = plans::ServerRows::onObjectSql();
         const QString privilegeRows = text(catalogue::privilegesOfUserSql());
         // A command keeps what it changed, to be taken back: the rows on its relation before
         // and after its statement.
-        const QString keptRows = plans::ServerRows::onRelationsSql();
+        const QString keptRows = plans::ServerRows::onObjectsSql();
         const QStringList keptOn = plans::ServerRows::filled({relation});
         bool afterRepaint = true;
         auto rawCommand = [&](const QString &statement, bool readsPlanRows) {
