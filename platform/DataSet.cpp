@@ -117,16 +117,26 @@ void DataSet::open()
 
 bool DataSet::sameRows(const ResultSet &result) const
 {
-    if (!m_active || m_rows.size() != result.rows.size())
-        return false;
+    return m_active && rowsEqual(m_rows, result);
+}
+
+bool DataSet::rowsEqual(const std::vector<Row> &rows, const ResultSet &result,
+                        const std::function<bool(const Row &)> &leftOut) const
+{
     const std::vector<int> source = sourceColumns(result);
-    for (size_t r = 0; r < m_rows.size(); ++r) {
+    size_t at = 0;
+    for (const Row &row : rows) {
+        if (leftOut && leftOut(row))
+            continue;
+        if (at >= result.rows.size())
+            return false;
+        const Row &other = result.rows[at++];
         for (int i = 0; i < fieldCount(); ++i) {
-            if (m_rows[r][i] != result.rows[r][source[size_t(i)]])
+            if (row[i] != other[source[size_t(i)]])
                 return false;
         }
     }
-    return true;
+    return at == result.rows.size();
 }
 
 void DataSet::close()

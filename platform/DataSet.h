@@ -163,6 +163,9 @@ protected:
     void notify(bool rowOnly);
     // Where each field's value stands in the result's columns.
     std::vector<int> sourceColumns(const ResultSet &result) const;
+    // Whether rows, but those left out, are the result's, data field by data field.
+    bool rowsEqual(const std::vector<Row> &rows, const ResultSet &result,
+                   const std::function<bool(const Row &)> &leftOut = {}) const;
 
 private:
     friend class Field;

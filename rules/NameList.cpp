@@ -59,21 +59,7 @@ bool NameList::sameRows(const ResultSet &result) const
     // has moved off it, the list is to be opened again without it.
     if (m_placed && !(recNo() >= 0 && isPlaced(rows()[size_t(recNo())]) && isKept(recNo())))
         return false;
-    const std::vector<Row> &every = m_filter ? m_all : rows();
-    const std::vector<int> source = sourceColumns(result);
-    size_t at = 0;
-    for (const Row &row : every) {
-        if (isPlaced(row))
-            continue;
-        if (at >= result.rows.size())
-            return false;
-        const Row &other = result.rows[at++];
-        for (int i = 0; i < fieldCount(); ++i) {
-            if (source[size_t(i)] >= 0 && row[i] != other[source[size_t(i)]])
-                return false;
-        }
-    }
-    return at == result.rows.size();
+    return rowsEqual(m_filter ? m_all : rows(), result, [this](const Row &row) { return isPlaced(row); });
 }
 
 bool NameList::isPlaced(const Row &row) const

@@ -642,12 +642,12 @@ int memoryOfClient(int relations)
         reader.select(objects, {}, 1);
         reader.select(catalogue::membershipsSql(), {}, 1);
     };
+    QStringList names;
+    platform::parseParameters(ofUser, &names);
     auto steps = [&](bench::RawSql &window) {
         for (int i = 1; i <= 20; ++i) {
             const QString user = QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0'));
             QStringList parameters;
-            QStringList names;
-            platform::parseParameters(ofUser, &names);
             for (const QString &n : std::as_const(names)) {
                 parameters << (n == QLatin1String("From") ? QString()
                                : n == QLatin1String("To") ? QStringLiteral("T00150")
